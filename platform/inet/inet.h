@@ -1,0 +1,51 @@
+#pragma once
+// The HTTP client, shaped like the calls the update engine makes: open a session, connect
+// to a host, open a GET request, send it, ask for its content length, read the body in
+// pieces, close. Every call accepts a null handle and then fails, so a caller may make
+// them in sequence and look only at the later results.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace inet {
+
+class TInternetObject;  // a session, connection or request; defined by the backend
+
+struct TInternetCloser {
+  void operator()(TInternetObject* Handle) const;  // InternetCloseHandle
+};
+using HINTERNET = std::unique_ptr<TInternetObject, TInternetCloser>;
+
+// Fetch from the origin server, never from a cache.
+constexpr std::uint32_t INTERNET_FLAG_RELOAD = 0x80000000u;
+
+// A session: the agent is sent as the User-Agent of every request; the system's proxy
+// settings apply.
+HINTERNET InternetOpen(std::u16string_view Agent);
+
+// A connection to an HTTP server. The credentials answer the server's authentication
+// challenges (Basic, Digest) and are never sent to another host.
+HINTERNET InternetConnect(TInternetObject* Internet, std::u16string_view ServerName, std::uint16_t Port,
+                          std::u16string_view UserName, std::u16string_view Password);
+
+// A request on a connection. AcceptTypes become the Accept header.
+HINTERNET HttpOpenRequest(TInternetObject* Connect, std::u16string_view Verb, std::u16string_view ObjectName,
+                          std::u16string_view Version, const std::vector<std::u16string_view>& AcceptTypes,
+                          std::uint32_t Flags);
+
+// Sends the request and waits for the final response's headers (redirections followed).
+bool HttpSendRequest(TInternetObject* Request);
+
+// The raw value of the final response's Content-Length header as zero-terminated UTF-16
+// text in Buffer, whose size is BufferLength bytes. False when the response has no such
+// header, when the text and its terminating zero do not fit, or when the request failed.
+bool HttpQueryContentLength(TInternetObject* Request, char16_t* Buffer, std::uint32_t BufferLength);
+
+// Reads up to NumberOfBytesToRead bytes of the body. True with a count of 0 at the end of
+// the body; false on a failure (connection cut, time-out).
+bool InternetReadFile(TInternetObject* Request, void* Buffer, std::uint32_t NumberOfBytesToRead,
+                      std::uint32_t& NumberOfBytesRead);
+
+}  // namespace inet

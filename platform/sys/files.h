@@ -1,0 +1,64 @@
+#pragma once
+// Files and folders. Paths are UTF-16 inside the system and UTF-8 on disk.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace sys {
+
+// The user's private temporary folder ($TMPDIR or /tmp, then "updater-<uid>/"), created
+// with mode 0700 when missing, owned by the user and not a link; ends in "/". Empty when
+// no such folder can be had.
+std::u16string GetTempPath();
+
+// True when Path names an existing folder; the empty text never does.
+bool DirectoryExists(std::u16string_view Path);
+// True when Path names an existing file that is not a folder.
+bool FileExists(std::u16string_view Path);
+
+// An open file descriptor, closed once when the object goes.
+class TFileHandle {
+ public:
+  TFileHandle() = default;
+  explicit TFileHandle(int Fd) : FFd(Fd) {}
+  TFileHandle(TFileHandle&& Other) noexcept : FFd(Other.Release()) {}
+  TFileHandle& operator=(TFileHandle&& Other) noexcept;
+  TFileHandle(const TFileHandle&) = delete;
+  TFileHandle& operator=(const TFileHandle&) = delete;
+  ~TFileHandle() { Close(); }
+
+  int Get() const { return FFd; }
+  explicit operator bool() const { return FFd >= 0; }
+  int Release();
+  // Closes the descriptor; false when the system reports an error (data may be lost).
+  bool Close();
+
+ private:
+  int FFd = -1;
+};
+
+// Opens Path for reading without following a link in its last component. Invalid on failure.
+TFileHandle OpenForReading(std::u16string_view Path);
+
+// A file created (or truncated) for writing, never through a link in its last component,
+// readable and writable by the user only. Writes are buffered; every failure throws
+// std::system_error, so a caller can treat any failure as one I/O error.
+class TOutputFile {
+ public:
+  explicit TOutputFile(std::u16string_view Path);
+  TOutputFile(const TOutputFile&) = delete;
+  TOutputFile& operator=(const TOutputFile&) = delete;
+  ~TOutputFile();  // closes without reporting; call Close() to hear of a failure
+
+  void Write(const void* Data, std::size_t Count);
+  void Close();
+
+ private:
+  void Flush();
+  TFileHandle FHandle;
+  std::string FBuffer;
+};
+
+}  // namespace sys

@@ -1,0 +1,99 @@
+#include <fstream>
+#include <sstream>
+
+#include "platform/sys/locale.h"
+
+namespace sys {
+
+namespace {
+
+constexpr LANGID EnglishUnitedStates = 0x0409;
+constexpr unsigned SublangDefault = 1;
+
+struct TPrimaryLanguage {
+  const char* Code;
+  LANGID Primary;
+};
+constexpr TPrimaryLanguage PrimaryLanguages[] = {
+    {"ar", 0x01}, {"bg", 0x02}, {"ca", 0x03}, {"zh", 0x04}, {"cs", 0x05}, {"da", 0x06},
+    {"de", 0x07}, {"el", 0x08}, {"en", 0x09}, {"es", 0x0A}, {"fi", 0x0B}, {"fr", 0x0C},
+    {"he", 0x0D}, {"hu", 0x0E}, {"is", 0x0F}, {"it", 0x10}, {"ja", 0x11}, {"ko", 0x12},
+    {"nl", 0x13}, {"nb", 0x14}, {"no", 0x14}, {"pl", 0x15}, {"pt", 0x16}, {"ro", 0x18},
+    {"ru", 0x19}, {"hr", 0x1A}, {"sr", 0x1A}, {"sk", 0x1B}, {"sq", 0x1C}, {"sv", 0x1D},
+    {"th", 0x1E}, {"tr", 0x1F}, {"ur", 0x20}, {"id", 0x21}, {"uk", 0x22}, {"be", 0x23},
+    {"sl", 0x24}, {"et", 0x25}, {"lv", 0x26}, {"lt", 0x27}, {"fa", 0x29}, {"vi", 0x2A},
+    {"hy", 0x2B}, {"az", 0x2C}, {"eu", 0x2D}, {"mk", 0x2F}, {"af", 0x36}, {"ka", 0x37},
+    {"hi", 0x39}, {"ms", 0x3E}, {"kk", 0x3F}, {"sw", 0x41}, {"bn", 0x45}, {"ta", 0x49},
+    {"gl", 0x56},
+};
+
+// Countries whose sub-language differs from the language's default one.
+struct TRegionalLanguage {
+  const char* Name;
+  LANGID Id;
+};
+constexpr TRegionalLanguage RegionalLanguages[] = {
+    {"de_CH", 0x0807}, {"de_AT", 0x0C07}, {"de_LU", 0x1007}, {"de_LI", 0x1407},
+    {"en_GB", 0x0809}, {"en_AU", 0x0C09}, {"en_CA", 0x1009}, {"en_NZ", 0x1409},
+    {"en_IE", 0x1809}, {"en_ZA", 0x1C09}, {"en_IN", 0x4009}, {"es_ES", 0x0C0A},
+    {"es_MX", 0x080A}, {"es_CO", 0x240A}, {"es_AR", 0x2C0A}, {"es_CL", 0x340A},
+    {"es_US", 0x540A}, {"fr_BE", 0x080C}, {"fr_CA", 0x0C0C}, {"fr_CH", 0x100C},
+    {"fr_LU", 0x140C}, {"it_CH", 0x0810}, {"nl_BE", 0x0813}, {"pt_PT", 0x0816},
+    {"sv_FI", 0x081D}, {"zh_CN", 0x0804}, {"zh_HK", 0x0C04}, {"zh_SG", 0x1004},
+    {"sr_RS", 0x241A},
+};
+
+std::string ReadFile(const char* Path) {
+  std::ifstream In(Path);
+  std::ostringstream Text;
+  Text << In.rdbuf();
+  return Text.str();
+}
+
+std::string Unquote(std::string Value) {
+  while (!Value.empty() && (Value.back() == '\r' || Value.back() == ' ')) Value.pop_back();
+  if (Value.size() >= 2 && (Value.front() == '"' || Value.front() == '\'') && Value.back() == Value.front())
+    Value = Value.substr(1, Value.size() - 2);
+  return Value;
+}
+
+}  // namespace
+
+LANGID LanguageIdOfLocale(std::string_view LocaleName) {
+  const std::string_view Name = LocaleName.substr(0, LocaleName.find_first_of(".@"));
+  for (const auto& Entry : RegionalLanguages)
+    if (Name == Entry.Name) return Entry.Id;
+  const std::string_view Language = Name.substr(0, Name.find('_'));
+  for (const auto& Entry : PrimaryLanguages)
+    if (Language == Entry.Code) return static_cast<LANGID>((SublangDefault << 10) | Entry.Primary);
+  return EnglishUnitedStates;
+}
+
+std::string InterfaceLocaleOfSettings(std::string_view SettingsText) {
+  std::string Lang, Messages;
+  std::istringstream Lines{std::string(SettingsText)};
+  for (std::string Line; std::getline(Lines, Line);) {
+    const auto Start = Line.find_first_not_of(" \t");
+    if (Start == std::string::npos || Line[Start] == '#') continue;
+    Line.erase(0, Start);
+    if (Line.rfind("export ", 0) == 0) Line.erase(0, 7);
+    const auto Equals = Line.find('=');
+    if (Equals == std::string::npos) continue;
+    const std::string Key = Line.substr(0, Equals);
+    if (Key == "LANG") Lang = Unquote(Line.substr(Equals + 1));
+    if (Key == "LC_MESSAGES") Messages = Unquote(Line.substr(Equals + 1));
+  }
+  return Messages.empty() ? Lang : Messages;
+}
+
+std::string SystemInterfaceLocale() {
+  for (const char* Path : {"/etc/default/locale", "/etc/locale.conf"}) {
+    std::string Locale = InterfaceLocaleOfSettings(ReadFile(Path));
+    if (!Locale.empty()) return Locale;
+  }
+  return {};
+}
+
+LANGID GetSystemDefaultUILanguage() { return LanguageIdOfLocale(SystemInterfaceLocale()); }
+
+}  // namespace sys

@@ -1,0 +1,29 @@
+#pragma once
+// Text conversions at the platform boundary. Inside the system every text is UTF-16.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sys {
+
+// Invalid sequences become U+FFFD; the conversions never throw on content.
+std::u16string Utf8ToUtf16(std::string_view Text);
+std::string Utf16ToUtf8(std::u16string_view Text);
+
+// True when both texts are equal with letter case ignored, by the simple Unicode case
+// mapping (the comparison a Windows host makes with NORM_IGNORECASE).
+bool SameTextIgnoreCase(std::u16string_view A, std::u16string_view B);
+
+// Appends Count bytes of 8-bit text in an ANSI code page (by default the system's) to
+// Text, exactly one UTF-16 character for each byte (a zero byte included). A code page
+// without a table here reads as 1252.
+void AppendAnsiText(std::u16string& Text, const char* Bytes, std::size_t Count);
+void AppendAnsiText(std::u16string& Text, const char* Bytes, std::size_t Count, unsigned CodePage);
+
+// The ANSI code page in force and the one a locale name implies ("ru_RU.UTF-8" gives 1251).
+unsigned GetACP();
+unsigned AnsiCodePageOfLocale(std::string_view LocaleName);
+
+}  // namespace sys

@@ -1,0 +1,28 @@
+#pragma once
+// A fresh folder for one test, removed with everything in it when the test ends.
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+class TTempFolder {
+ public:
+  TTempFolder();
+  ~TTempFolder();
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return FPath; }
+  // Path of a file inside, and its UTF-16 form for the engine.
+  std::filesystem::path File(const std::string& Name) const { return FPath / Name; }
+  std::u16string Text() const;  // the folder with a trailing "/"
+
+ private:
+  std::filesystem::path FPath;
+};
+
+std::string ReadFileBytes(const std::filesystem::path& Path);
+void WriteFileBytes(const std::filesystem::path& Path, const std::string& Bytes);
+
+}  // namespace testsupport

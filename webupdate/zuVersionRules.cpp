@@ -1,0 +1,113 @@
+#include "webupdate/zuVersionRules.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <string>
+
+namespace {
+
+bool IsDigit(char16_t C) { return C >= u'0' && C <= u'9'; }
+
+int HexDigit(char16_t C) {
+  if (IsDigit(C)) return C - u'0';
+  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
+  if (C >= u'A' && C <= u'F') return C - u'A' + 10;
+  return -1;
+}
+
+// Skips leading blanks and reads an optional sign.
+std::u16string_view SkipBlanksAndSign(std::u16string_view Text, bool& Negative) {
+  while (!Text.empty() && Text.front() == u' ') Text.remove_prefix(1);
+  Negative = !Text.empty() && Text.front() == u'-';
+  if (!Text.empty() && (Text.front() == u'-' || Text.front() == u'+')) Text.remove_prefix(1);
+  return Text;
+}
+
+bool StandardIsNewer(std::u16string_view L, std::u16string_view O) {
+  for (;;) {
+    const std::size_t DotL = L.find(u'.');
+    const std::size_t DotO = O.find(u'.');
+    const std::int32_t Local = ReadVersionInteger(L.substr(0, DotL));
+    const std::int32_t Offered = ReadVersionInteger(O.substr(0, DotO));
+    if (Offered != Local) return Offered > Local;
+    // The passes follow the local text: an offered text that has run out keeps its last
+    // component for the comparisons that remain.
+    if (DotL == std::u16string_view::npos) return false;
+    L.remove_prefix(DotL + 1);
+    if (DotO != std::u16string_view::npos) O.remove_prefix(DotO + 1);
+  }
+}
+
+bool NumberIsNewer(std::u16string_view Local, std::u16string_view Offered) {
+  double LocalValue = 0, OfferedValue = 0;
+  if (!ReadVersionNumber(Local, LocalValue)) return false;
+  if (!ReadVersionNumber(Offered, OfferedValue)) return false;
+  return OfferedValue > LocalValue;
+}
+
+}  // namespace
+
+std::int32_t ReadVersionInteger(std::u16string_view Text) {
+  bool Negative = false;
+  Text = SkipBlanksAndSign(Text, Negative);
+  bool Hex = false;
+  for (std::u16string_view Prefix : {u"0x", u"0X", u"$", u"x", u"X"}) {
+    if (Text.starts_with(Prefix)) {
+      Text.remove_prefix(Prefix.size());
+      Hex = true;
+      break;
+    }
+  }
+  if (Text.empty()) return 0;
+  std::uint64_t Value = 0;
+  const std::uint64_t Limit = Hex ? 0xFFFFFFFFull : (Negative ? 2147483648ull : 2147483647ull);
+  for (char16_t C : Text) {
+    const int Digit = Hex ? HexDigit(C) : (IsDigit(C) ? C - u'0' : -1);
+    if (Digit < 0) return 0;
+    Value = Value * (Hex ? 16 : 10) + static_cast<unsigned>(Digit);
+    if (Value > Limit) return 0;
+  }
+  const auto Pattern = static_cast<std::uint32_t>(Value);
+  return static_cast<std::int32_t>(Negative ? 0u - Pattern : Pattern);
+}
+
+bool ReadVersionNumber(std::u16string_view Text, double& Value) {
+  bool Negative = false;
+  Text = SkipBlanksAndSign(Text, Negative);
+  if (Text.empty()) return false;
+  // Checked here, then rewritten as plain ASCII for the conversion.
+  std::string Ascii = "0";
+  std::size_t I = 0;
+  bool SeenDot = false;
+  for (; I < Text.size() && (IsDigit(Text[I]) || (Text[I] == u'.' && !SeenDot)); ++I) {
+    SeenDot = SeenDot || Text[I] == u'.';
+    Ascii.push_back(static_cast<char>(Text[I]));
+  }
+  if (I < Text.size() && (Text[I] == u'e' || Text[I] == u'E')) {
+    Ascii.push_back('e');
+    ++I;
+    if (I < Text.size() && (Text[I] == u'+' || Text[I] == u'-')) Ascii.push_back(static_cast<char>(Text[I++]));
+    const std::size_t FirstDigit = I;
+    for (; I < Text.size() && IsDigit(Text[I]); ++I) Ascii.push_back(static_cast<char>(Text[I]));
+    if (I == FirstDigit) return false;
+  }
+  if (I != Text.size()) return false;
+  // The C locale's conversion: correctly rounded, out-of-range values become infinity or 0.
+  static const locale_t CLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  const double Magnitude = strtod_l(Ascii.c_str(), nullptr, CLocale);
+  Value = Negative ? -Magnitude : Magnitude;
+  return true;
+}
+
+bool IsNewerVersionText(std::u16string_view Local, std::u16string_view Offered, TzuVersionFormat Format) {
+  switch (Format) {
+    case vfStandard:
+      return StandardIsNewer(Local, Offered);
+    case vfString:
+      return Offered > Local;
+    case vfNumber:
+      return NumberIsNewer(Local, Offered);
+  }
+  return false;
+}

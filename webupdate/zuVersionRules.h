@@ -1,0 +1,20 @@
+#pragma once
+// The three ways of comparing an offered version with the local one. Total: no text makes
+// them throw.
+
+#include <cstdint>
+#include <string_view>
+
+#include "webupdate/zuWebUpdate.h"
+
+// An integer component: blanks, an optional sign, then decimal digits, or hexadecimal ones
+// after "$", "x", "X", "0x" or "0X" (a 32-bit pattern). The whole text must be used; any
+// other text, and a value out of range, gives 0.
+std::int32_t ReadVersionInteger(std::u16string_view Text);
+
+// A decimal number: blanks, an optional sign, digits with at most one ".", an optional
+// exponent; "." is the separator whatever the locale. False when the text is not one.
+bool ReadVersionNumber(std::u16string_view Text, double& Value);
+
+// True when Offered is newer than Local under Format.
+bool IsNewerVersionText(std::u16string_view Local, std::u16string_view Offered, TzuVersionFormat Format);
