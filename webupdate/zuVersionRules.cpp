@@ -48,7 +48,7 @@ bool NumberIsNewer(std::u16string_view Local, std::u16string_view Offered) {
 
 }  // namespace
 
-std::int32_t ReadVersionInteger(std::u16string_view Text) {
+bool TryReadInteger(std::u16string_view Text, std::int32_t& Result) {
   bool Negative = false;
   Text = SkipBlanksAndSign(Text, Negative);
   bool Hex = false;
@@ -59,17 +59,23 @@ std::int32_t ReadVersionInteger(std::u16string_view Text) {
       break;
     }
   }
-  if (Text.empty()) return 0;
+  if (Text.empty()) return false;
   std::uint64_t Value = 0;
   const std::uint64_t Limit = Hex ? 0xFFFFFFFFull : (Negative ? 2147483648ull : 2147483647ull);
   for (char16_t C : Text) {
     const int Digit = Hex ? HexDigit(C) : (IsDigit(C) ? C - u'0' : -1);
-    if (Digit < 0) return 0;
+    if (Digit < 0) return false;
     Value = Value * (Hex ? 16 : 10) + static_cast<unsigned>(Digit);
-    if (Value > Limit) return 0;
+    if (Value > Limit) return false;
   }
   const auto Pattern = static_cast<std::uint32_t>(Value);
-  return static_cast<std::int32_t>(Negative ? 0u - Pattern : Pattern);
+  Result = static_cast<std::int32_t>(Negative ? 0u - Pattern : Pattern);
+  return true;
+}
+
+std::int32_t ReadVersionInteger(std::u16string_view Text) {
+  std::int32_t Value = 0;
+  return TryReadInteger(Text, Value) ? Value : 0;
 }
 
 bool ReadVersionNumber(std::u16string_view Text, double& Value) {

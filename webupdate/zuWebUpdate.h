@@ -173,7 +173,6 @@ class TzuWebUpdate : public ui::TComponent {
   bool IsNewerVersion();
   void DownloadUpdate();
   void LaunchUpdate();
-  bool EndCheck(bool Result);
 
   std::int32_t FVersion;
   std::unique_ptr<TzuProductInfo> FProductInfo;

@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "platform/sys/locale.h"
+#include "platform/sys/text.h"
+
+namespace {
+
+TEST(Locale, LanguageIdentifiers) {
+  const struct {
+    const char* Locale;
+    sys::LANGID Id;
+  } Cases[] = {
+      {"de_DE.UTF-8", 0x0407}, {"de_AT.UTF-8", 0x0C07}, {"de_CH", 0x0807},  {"es_MX.UTF-8", 0x080A},
+      {"es_ES.UTF-8", 0x0C0A}, {"fr_FR.UTF-8", 0x040C}, {"fr_CA", 0x0C0C},  {"ru_RU.UTF-8", 0x0419},
+      {"uk_UA.UTF-8", 0x0422}, {"zh_CN.UTF-8", 0x0804}, {"zh_TW", 0x0404},  {"pt_BR", 0x0416},
+      {"en_GB.UTF-8", 0x0809}, {"en_US.UTF-8", 0x0409}, {"de", 0x0407},     {"de_XX", 0x0407},
+      {"C", 0x0409},           {"C.UTF-8", 0x0409},     {"POSIX", 0x0409},  {"", 0x0409},
+      {"xx_YY", 0x0409},       {"sr_RS@latin", 0x241A}, {"ca_ES@valencia", 0x0403},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(sys::LanguageIdOfLocale(Case.Locale), Case.Id) << Case.Locale;
+}
+
+TEST(Locale, InterfaceLocaleOfSettingsFiles) {
+  EXPECT_EQ(sys::InterfaceLocaleOfSettings("# comment\nLANG=de_AT.UTF-8\n"), "de_AT.UTF-8");
+  EXPECT_EQ(sys::InterfaceLocaleOfSettings("LANG=\"ru_RU.UTF-8\"\nLC_MESSAGES=fr_FR.UTF-8\n"), "fr_FR.UTF-8");
+  EXPECT_EQ(sys::InterfaceLocaleOfSettings("export LANG='es_MX.UTF-8'"), "es_MX.UTF-8");
+  EXPECT_EQ(sys::InterfaceLocaleOfSettings("LANGUAGE=de\n"), "");
+  EXPECT_EQ(sys::InterfaceLocaleOfSettings(""), "");
+}
+
+TEST(Locale, AnsiCodePageOfLocale) {
+  EXPECT_EQ(sys::AnsiCodePageOfLocale("ru_RU.UTF-8"), 1251u);
+  EXPECT_EQ(sys::AnsiCodePageOfLocale("pl_PL"), 1250u);
+  EXPECT_EQ(sys::AnsiCodePageOfLocale("de_DE.UTF-8"), 1252u);
+  EXPECT_EQ(sys::AnsiCodePageOfLocale(""), 1252u);
+}
+
+}  // namespace

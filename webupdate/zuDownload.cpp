@@ -1,0 +1,46 @@
+#include <cstdint>
+
+#include "platform/shell/shell.h"
+#include "platform/sys/files.h"
+#include "platform/trust/trust.h"
+#include "platform/ui/application.h"
+#include "webupdate/zuWebUpdate.h"
+
+std::u16string TzuWebUpdate::GetClientFilePath() {
+  const std::u16string Name = ClientFileNameOf(FClientFileName);
+  if (sys::DirectoryExists(FTargetFolder)) return FTargetFolder + Name;
+  const std::u16string TempFolder = sys::GetTempPath();
+  return TempFolder.empty() ? std::u16string{} : TempFolder + Name;
+}
+
+void TzuWebUpdate::DownloadUpdate() {
+  FFileName = GetClientFilePath();
+  if (FOnGetClientFileName) FOnGetClientFileName(this, FFileName);
+  FDownloadResult = false;
+  if (sys::FileExists(FFileName)) {
+    bool Overwrite = FOptions.Contains(uoOverwrite);
+    if (FOnClientFileExists) FOnClientFileExists(this, FFileName, Overwrite);
+    if (!Overwrite) {
+      DoDownloadError();
+      return;
+    }
+  }
+  DoBeforeDownload(FFileName);
+  Transfer(FUpdateURL, FUserName, FPassword, true, true, FFileName);
+  DoAfterDownload(FFileName);
+}
+
+void TzuWebUpdate::LaunchUpdate() {
+  if (!FOptions.Contains(uoRunUpdate)) return;
+  // One descriptor serves the signature test and the start, so the bytes that were
+  // verified are the bytes that run.
+  const sys::TFileHandle File = sys::OpenForReading(FFileName);
+  if (!File || !trust::VerifyFileSignature(File.Get()).Valid) {
+    DoCannotExecute();
+  } else {
+    const std::intptr_t Result = shell::ShellExecute(ui::Application().MainFormHandle(), u"open", FFileName,
+                                                     FRunParameters, u"", shell::SW_SHOWNORMAL, File.Get());
+    if (static_cast<std::uintptr_t>(Result) <= 32) DoCannotExecute();
+  }
+  if (FOptions.Contains(uoTerminate)) ui::Application().Terminate();
+}

@@ -1,0 +1,133 @@
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/inet/inet.h"
+#include "platform/sys/files.h"
+#include "platform/sys/text.h"
+#include "platform/ui/application.h"
+#include "webupdate/zuVersionRules.h"
+#include "webupdate/zuWebUpdate.h"
+
+namespace {
+
+constexpr std::u16string_view Agent = u"TzuWebUpdate";
+constexpr std::uint32_t ChunkSize = 1025;
+// Room for 511 UTF-16 characters of the Content-Length value and the terminating zero.
+constexpr std::uint32_t LengthBufferBytes = 1024;
+// A page is held in memory while it is gathered; a server that never stops sending must
+// not exhaust it. Far above any real information page.
+constexpr std::uint32_t MaxPageBytes = 4 * 1024 * 1024;
+
+// The three handles of one transfer, closed request first, each exactly once.
+struct TTransferHandles {
+  inet::HINTERNET Internet;
+  inet::HINTERNET Connect;
+  inet::HINTERNET Request;
+
+  void Close() {
+    Request.reset();
+    Connect.reset();
+    Internet.reset();
+  }
+  ~TTransferHandles() { Close(); }
+};
+
+}  // namespace
+
+void TzuWebUpdate::SplitURL(const std::u16string& URL, std::u16string& Host, std::u16string& Path) {
+  std::u16string Copy = URL;
+  std::u16string Lower = URL;
+  for (char16_t& C : Lower)
+    if (C >= u'A' && C <= u'Z') C = static_cast<char16_t>(C + 32);
+  // Only this scheme is known; its seven characters go whatever they are.
+  if (Lower.find(u"http://") != std::u16string::npos) Copy.erase(0, 7);
+  const std::size_t Slash = Copy.find(u'/');
+  Host = Slash == std::u16string::npos ? std::u16string{} : Copy.substr(0, Slash);
+  Path = Slash == std::u16string::npos ? Copy : Copy.substr(Slash);
+}
+
+void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& UserName,
+                            const std::u16string& Password, bool RequireSize, bool ToFile,
+                            const std::u16string& FileName) {
+  FAborting = false;
+  try {
+    std::u16string Host, Path;
+    SplitURL(URL, Host, Path);
+    if (Host.empty()) {
+      std::u16string InfoPath;
+      SplitURL(FProductInfo->URL(), Host, InfoPath);
+    }
+
+    // Declared in the order they are taken, so that the error path releases the file, then
+    // the length buffer, then the handles.
+    TTransferHandles Handles;
+    Handles.Internet = inet::InternetOpen(Agent);
+    Handles.Connect = inet::InternetConnect(Handles.Internet.get(), Host, static_cast<std::uint16_t>(FHTTPPort),
+                                            UserName, Password);
+    Handles.Request =
+        inet::HttpOpenRequest(Handles.Connect.get(), u"GET", Path, u"HTTP/1.0", {u"*/*"}, inet::INTERNET_FLAG_RELOAD);
+    inet::HttpSendRequest(Handles.Request.get());
+    if (FAborting) {
+      FDownloadResult = false;
+      return;
+    }
+
+    auto LengthBuffer = std::make_unique<char16_t[]>(LengthBufferBytes / sizeof(char16_t));
+    FDownloadResult = inet::HttpQueryContentLength(Handles.Request.get(), LengthBuffer.get(), LengthBufferBytes);
+    if (FAborting) {
+      FDownloadResult = false;
+      return;
+    }
+
+    std::u16string Gathered;
+    if (FDownloadResult || !RequireSize) {
+      if (FDownloadResult && !TryReadInteger(LengthBuffer.get(), FFileSize))
+        throw std::invalid_argument("Content-Length is not an integer");
+      FDownloadedSize = 0;
+      std::optional<sys::TOutputFile> File;
+      if (ToFile) File.emplace(FileName);
+
+      char Chunk[ChunkSize];
+      for (;;) {
+        if (FAborting) {
+          if (File) File->Close();  // keeps what has been written
+          FDownloadResult = false;
+          return;
+        }
+        std::uint32_t Count = 0;
+        const bool Read = inet::InternetReadFile(Handles.Request.get(), Chunk, ChunkSize, Count);
+        FDownloadSize = Count;
+        if (!Read || FDownloadSize == 0) break;
+        if (File) {
+          File->Write(Chunk, FDownloadSize);
+        } else {
+          if (FDownloadedSize + FDownloadSize > MaxPageBytes) throw std::length_error("information page too large");
+          sys::AppendAnsiText(Gathered, Chunk, FDownloadSize);
+        }
+        FDownloadedSize += FDownloadSize;
+        DoDownload();
+        ui::Application().ProcessMessages();
+      }
+
+      if (File) {
+        FDownloadResult = static_cast<std::int64_t>(FFileSize) == static_cast<std::int64_t>(FDownloadedSize);
+        File->Close();
+      } else {
+        FDownloadResult = FDownloadedSize != 0;
+      }
+    }
+    LengthBuffer.reset();
+    Handles.Close();
+
+    if (!FDownloadResult) {
+      DoDownloadError();
+    } else if (!ToFile) {
+      FInfo->Clear();
+      FInfo->SetText(Gathered);
+    }
+  } catch (...) {
+    // Whatever broke the transfer, the caller sees only the failed result.
+    FDownloadResult = false;
+  }
+}

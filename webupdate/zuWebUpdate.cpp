@@ -1,0 +1,112 @@
+#include "webupdate/zuWebUpdate.h"
+
+#include <utility>
+
+#include "webupdate/zuVersionRules.h"
+
+namespace {
+
+constexpr std::int32_t EngineVersion = 277;  // reads "1.21"
+
+// Leaves the checking state on every way out of a check, an error from a handler included,
+// so that a failed check never blocks the next one.
+class TActiveScope {
+ public:
+  explicit TActiveScope(bool& Active) : FActive(Active) { FActive = true; }
+  ~TActiveScope() { FActive = false; }
+  TActiveScope(const TActiveScope&) = delete;
+  TActiveScope& operator=(const TActiveScope&) = delete;
+
+ private:
+  bool& FActive;
+};
+
+template <typename TEvent, typename... TArgs>
+void Fire(const TEvent& Event, TArgs&&... Args) {
+  if (Event) Event(std::forward<TArgs>(Args)...);
+}
+
+}  // namespace
+
+TzuProductInfo::TzuProductInfo() : FURL(ApplyURLRule(u"")), FVersion(u"1.0") {}
+
+void TzuProductInfo::SetURL(std::u16string_view Value) { FURL = ApplyURLRule(Value); }
+
+TzuTagInfo::TzuTagInfo()
+    : FAuthor(u"zuAuthor"),
+      FEmail(u"zuEmail"),
+      FClientFileName(u"zuClientSideName"),
+      FDownload(u"zuDownload"),
+      FProductName(u"zuProduct"),
+      FRedirection(u"zuRedirection"),
+      FRunParameters(u"zuRunParameters"),
+      FVersion(u"zuVersion") {}
+
+TzuInfoCaption::TzuInfoCaption()
+    : FOk(u"&OK"), FCancel(u"&Cancel"), FCheckforUpdate(u"C&heck for updates in the future") {}
+
+TzuWebUpdate::TzuWebUpdate(ui::TComponent* AOwner)
+    : ui::TComponent(AOwner),
+      FVersion(EngineVersion),
+      FProductInfo(std::make_unique<TzuProductInfo>()),
+      FTagInfo(std::make_unique<TzuTagInfo>()),
+      FOptions{uoRunUpdate, uoTerminate},
+      FInfoCaption(std::make_unique<TzuInfoCaption>()),
+      FInfo(std::make_unique<ui::TStringList>()),
+      FHTTPPort(80) {}
+
+TzuWebUpdate::~TzuWebUpdate() { Abort(); }
+
+std::u16string TzuWebUpdate::Version() const { return VersionText(FVersion); }
+
+void TzuWebUpdate::Abort() { FAborting = true; }
+
+void TzuWebUpdate::DoDownload() {
+  Fire(FOnDownload, this, FFileSize, static_cast<std::int32_t>(FDownloadedSize));
+}
+void TzuWebUpdate::DoDownloadError() { Fire(FOnDownloadError, this); }
+void TzuWebUpdate::DoBeforeDownload(const std::u16string& FileName) { Fire(FOnBeforeDownload, this, FileName); }
+void TzuWebUpdate::DoAfterDownload(const std::u16string& FileName) { Fire(FOnAfterDownload, this, FileName); }
+void TzuWebUpdate::DoNoUpdateFound() { Fire(FOnNoUpdateFound, this); }
+void TzuWebUpdate::DoAfterGetInfo() { Fire(FOnAfterGetInfo, this); }
+void TzuWebUpdate::DoBeforeGetInfo() { Fire(FOnBeforeGetInfo, this); }
+void TzuWebUpdate::DoCannotExecute() { Fire(FOnCannotExecute, this); }
+
+bool TzuWebUpdate::CheckForAnUpdate() {
+  if (FActive) return false;
+  const TActiveScope Checking(FActive);
+  FRedirectionURL.clear();
+  DoBeforeGetInfo();
+  GetInfo();
+  DoAfterGetInfo();
+  if (FProductName.empty() || FProductVersion.empty()) {
+    DoDownloadError();
+    FDownloadResult = false;
+  }
+  if (!FDownloadResult) return false;
+  if (!IsNewerVersion()) return false;
+  bool CanUpdate = true;
+  Fire(FOnUpdateAvailable, this, FProductInfo->Version(), FProductVersion, CanUpdate);
+  if (!CanUpdate) return false;
+  if (!ShowInfoDialog()) return false;
+  DownloadUpdate();
+  if (!FDownloadResult) return false;
+  LaunchUpdate();
+  return true;
+}
+
+bool TzuWebUpdate::IsNewerVersion() {
+  const bool Newer = IsNewerVersionText(FProductInfo->Version(), FProductVersion, FProductInfo->VersionFormat());
+  if (!Newer) DoNoUpdateFound();
+  return Newer;
+}
+
+bool TzuWebUpdate::ShowInfoDialog() {
+  bool ShowInfo = true;
+  bool CheckForUpdate = true;
+  Fire(FOnBeforeShowInfo, this, ShowInfo, CheckForUpdate);
+  if (!ShowInfo) return true;
+  // The information dialog is not available in this build: without the user's consent
+  // nothing is downloaded.
+  return false;
+}
