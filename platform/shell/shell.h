@@ -10,6 +10,7 @@ constexpr int SW_SHOWNORMAL = 1;
 
 // Windows-style results: above 32 on success, else one of these.
 constexpr std::intptr_t SE_ERR_FNF = 2;          // file not found
+constexpr std::intptr_t SE_ERR_PNF = 3;          // start folder not found
 constexpr std::intptr_t SE_ERR_ACCESSDENIED = 5;
 constexpr std::intptr_t SE_ERR_OOM = 8;
 constexpr std::intptr_t ERROR_BAD_FORMAT = 11;
@@ -20,7 +21,9 @@ constexpr std::intptr_t SE_ERR_NOASSOC = 31;
 // them but never expanded and never passed through a shell; any other file goes to the
 // desktop's default handler. When VerifiedFd is an open descriptor of File, exactly the
 // bytes behind it are started, so the file cannot be swapped after it was checked.
-// Directory empty means the current folder. The child outlives this program.
+// Directory empty means the current folder. The child outlives this program. Operation is
+// "open" in any letter case (the empty text means the same); any other verb has no
+// association here.
 std::intptr_t ShellExecute(std::uintptr_t OwnerWindow, std::u16string_view Operation, std::u16string_view File,
                            std::u16string_view Parameters, std::u16string_view Directory, int ShowCmd,
                            int VerifiedFd = -1);
