@@ -95,6 +95,14 @@ bool TzuWebUpdate::CheckForAnUpdate() {
   return true;
 }
 
+bool TzuWebUpdate::ReadInfoPage() {
+  if (FActive) return false;
+  const TActiveScope Checking(FActive);
+  FRedirectionURL.clear();
+  GetInfo();
+  return FDownloadResult;
+}
+
 bool TzuWebUpdate::IsNewerVersion() {
   const bool Newer = IsNewerVersionText(FProductInfo->Version(), FProductVersion, FProductInfo->VersionFormat());
   if (!Newer) DoNoUpdateFound();

@@ -113,6 +113,10 @@ class TzuWebUpdate : public ui::TComponent {
   // Runs one whole check. True when the update file was downloaded completely, whether or
   // not starting it worked; false in every other case, and at once while a check runs.
   bool CheckForAnUpdate();
+  // Fetches and reads the information page, following its redirections, and nothing
+  // more: for tools that inspect a site. True when the last page was fetched; false at
+  // once while a check runs.
+  bool ReadInfoPage();
   // Asks the running transfer to stop at its next check point.
   void Abort();
 
