@@ -1,0 +1,28 @@
+#pragma once
+// The trust rules both signature formats share.
+
+#include <string>
+
+#include "platform/trust/ossl_ptr.h"
+#include "platform/trust/signer_info.h"
+#include "platform/trust/trust.h"
+#include "platform/trust/trust_store.h"
+
+namespace trust {
+
+// A signature taken from a file, with the means to read the content it signs; or, in
+// Refusal, why none could be taken.
+struct TSignedFile {
+  TPkcs7Ptr SignedData;
+  TContentFeeder Feed;
+  std::string Refusal;
+};
+
+// Checks a SignedData whose content Feed yields: exactly one signer with an accepted digest;
+// its certificate from the signature (or, for a signature without certificates, an anchor
+// itself); its signature over the content; its chain to one of Anchors; the code-signing
+// usage; and, for a signer whose certificate has expired, a valid timestamp from the time
+// the certificate was still good.
+TTrustResult CheckSignedData(PKCS7* SignedData, const TContentFeeder& Feed, const TTrustAnchors& Anchors);
+
+}  // namespace trust

@@ -1,0 +1,18 @@
+#pragma once
+// The signature fixtures made by make_fixtures.py: a test PKI, signed and damaged files.
+// Under ctest they are made once per run (the trust_fixtures test) and found through
+// TRUST_FIXTURES; a test program started by hand makes its own in a temporary folder.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace trusttest {
+
+// The folder with the fixtures; made on first use when no finished set is given.
+const std::filesystem::path& FixtureFolder();
+
+// Runs a program (looked up in PATH) with its output discarded; its exit code, or -1.
+int RunProgram(const std::vector<std::string>& Arguments);
+
+}  // namespace trusttest

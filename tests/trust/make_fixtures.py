@@ -1,0 +1,487 @@
+#!/usr/bin/env python3
+"""Makes the signature-test fixtures in a folder: a test PKI made with `openssl`, tiny PE32+
+images signed with `osslsigncode`, and scripts with an appended PKCS#7 signature made with
+`openssl cms`, each fixture a good file or one damaged in one known way.
+
+Usage: make_fixtures.py FOLDER [--big-pe MIB --big-script MIB]
+
+FOLDER/anchors.pem holds the certificates to trust, FOLDER/root.pem the test root alone (for
+`osslsigncode verify -CAfile`). Keys stay in FOLDER/pki. FOLDER/complete is written last.
+"""
+
+import argparse
+import hashlib
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+CA_CONFIG = """\
+[ca]
+default_ca = test_ca
+[test_ca]
+database = {pki}/index.txt
+new_certs_dir = {pki}/issued
+serial = {pki}/serial
+default_md = sha256
+policy = any_name
+unique_subject = no
+copy_extensions = none
+[any_name]
+commonName = supplied
+organizationName = optional
+[root_ca]
+basicConstraints = critical,CA:true
+keyUsage = critical,keyCertSign,cRLSign
+subjectKeyIdentifier = hash
+[issuing_ca]
+basicConstraints = critical,CA:true,pathlen:0
+keyUsage = critical,keyCertSign,cRLSign
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+[web_ca]
+basicConstraints = critical,CA:true,pathlen:0
+keyUsage = critical,keyCertSign,cRLSign
+extendedKeyUsage = serverAuth
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+[code_signer]
+basicConstraints = CA:false
+keyUsage = critical,digitalSignature
+extendedKeyUsage = codeSigning
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+[mail_signer]
+basicConstraints = CA:false
+keyUsage = critical,digitalSignature
+extendedKeyUsage = emailProtection
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+[self_code_signer]
+basicConstraints = CA:false
+keyUsage = critical,digitalSignature
+extendedKeyUsage = codeSigning
+subjectKeyIdentifier = hash
+[timestamp_authority]
+basicConstraints = CA:false
+keyUsage = critical,digitalSignature
+extendedKeyUsage = critical,timeStamping
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+"""
+
+LONG_AGO, FAR_AHEAD = "20190101000000Z", "20450101000000Z"
+# The expired publisher's certificate was good in 2020 only.
+EXPIRED_FROM, EXPIRED_UNTIL = "20200101000000Z", "20210101000000Z"
+SIGNED_IN_2020 = 1590969600  # 2020-06-01
+STAMPED_IN_2022 = 1640995200  # 2022-01-01, after the expired certificate ended
+
+MODULE_SIGNATURE_MARKER = b"~Module signature appended~\n"
+
+
+def run(*command):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if result.returncode != 0:
+        sys.exit("failed: %s\n%s" % (" ".join(command), result.stdout.decode(errors="replace")))
+
+
+class Pki:
+    """A small CA that issues certificates with fixed validity periods."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        os.makedirs(os.path.join(folder, "issued"))
+        open(os.path.join(folder, "index.txt"), "w").close()
+        with open(os.path.join(folder, "serial"), "w") as serial:
+            serial.write("1000\n")
+        self.config = os.path.join(folder, "ca.cnf")
+        with open(self.config, "w") as config:
+            config.write(CA_CONFIG.format(pki=folder))
+
+    def path(self, name, suffix):
+        return os.path.join(self.folder, name + suffix)
+
+    def issue(self, name, subject, extensions, issuer=None, start=LONG_AGO, end=FAR_AHEAD):
+        """Makes NAME.key and NAME.pem; issuer None makes a self-signed certificate."""
+        key, request, certificate = self.path(name, ".key"), self.path(name, ".csr"), self.path(name, ".pem")
+        run("openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request,
+            "-subj", subject)
+        signing = ["-selfsign", "-keyfile", key] if issuer is None else \
+            ["-cert", self.path(issuer, ".pem"), "-keyfile", self.path(issuer, ".key")]
+        run("openssl", "ca", "-config", self.config, "-batch", "-notext", "-in", request, "-out", certificate,
+            "-startdate", start, "-enddate", end, "-extensions", extensions, *signing)
+        return certificate
+
+    def bundle(self, output, *names):
+        with open(output, "wb") as out:
+            for name in names:
+                with open(self.path(name, ".pem"), "rb") as part:
+                    out.write(part.read())
+        return output
+
+
+def write_pe(path, code_size=0x200):
+    """A valid PE32+ console image: one .text section (xor eax,eax; ret, then filler) and data
+    after the section that is not 8-aligned. Written in pieces, so that big images are never
+    held whole."""
+    file_alignment, section_alignment = 0x200, 0x1000
+    raw_size = (code_size + file_alignment - 1) // file_alignment * file_alignment
+    virtual_size = (raw_size + section_alignment - 1) // section_alignment * section_alignment
+    dos = bytearray(64)
+    dos[0:2] = b"MZ"
+    struct.pack_into("<I", dos, 0x3C, 0x40)
+    coff = struct.pack("<HHIIIHH", 0x8664, 1, 0, 0, 0, 240, 0x0022)
+    optional = struct.pack("<HBBIIIII", 0x20B, 14, 0, raw_size, 0, 0, 0x1000, 0x1000)
+    optional += struct.pack("<QIIHHHHHHIIIIHHQQQQII", 0x140000000, section_alignment, file_alignment,
+                            6, 0, 0, 0, 6, 0, 0, 0x1000 + virtual_size, 0x200, 0, 3, 0x8160,
+                            0x100000, 0x1000, 0x100000, 0x1000, 0, 16)
+    optional += bytes(16 * 8)
+    section = struct.pack("<8sIIIIIIHHI", b".text", code_size, 0x1000, raw_size, 0x200, 0, 0, 0, 0, 0x60000020)
+    headers = bytes(dos) + b"PE\0\0" + coff + optional + section
+    block = b"\x31\xc0\xc3" + bytes((index * 7) & 0xFF for index in range(3, min(raw_size, 1 << 20)))
+    with open(path, "wb") as out:
+        out.write(headers + bytes(0x200 - len(headers)))
+        remaining = raw_size
+        while remaining > 0:
+            piece = min(remaining, len(block))
+            out.write(block[:piece])
+            remaining -= piece
+        out.write(b"overlay, not 8-aligned")
+
+
+def certificate_table(path):
+    """Offset of the certificate-table directory entry, table offset and table size."""
+    with open(path, "rb") as image:
+        data = image.read(4096)
+    pe_offset = struct.unpack_from("<I", data, 0x3C)[0]
+    entry = pe_offset + 24 + 112 + 4 * 8
+    offset, size = struct.unpack_from("<II", data, entry)
+    return entry, offset, size
+
+
+def der_length(data, at):
+    """Total length of the DER element at data[at]."""
+    first = data[at + 1]
+    if first < 0x80:
+        return 2 + first
+    count = first & 0x7F
+    return 2 + count + int.from_bytes(data[at + 2:at + 2 + count], "big")
+
+
+def der(tag, content):
+    """One DER element."""
+    size = len(content)
+    if size < 0x80:
+        return bytes([tag, size]) + content
+    length = size.to_bytes((size.bit_length() + 7) // 8, "big")
+    return bytes([tag, 0x80 | len(length)]) + length + content
+
+
+def der_children(content):
+    """The elements inside a constructed element's content."""
+    children, at = [], 0
+    while at < len(content):
+        end = at + der_length(content, at)
+        children.append(content[at:end])
+        at = end
+    return children
+
+
+def der_content(element):
+    first = element[1]
+    return element[2 + (first & 0x7F if first & 0x80 else 0):]
+
+
+def der_oid(text):
+    numbers = [int(part) for part in text.split(".")]
+    encoded = bytearray([numbers[0] * 40 + numbers[1]])
+    for number in numbers[2:]:
+        chunk = [number & 0x7F]
+        number >>= 7
+        while number:
+            chunk.append(0x80 | (number & 0x7F))
+            number >>= 7
+        encoded += bytes(reversed(chunk))
+    return der(0x06, bytes(encoded))
+
+
+def attribute(oid, value):
+    return der(0x30, der_oid(oid) + der(0x31, value))
+
+
+def add_counter_signature(pki, signed, output, authority, signing_time):
+    """A legacy Authenticode timestamp: a PKCS#9 counter-signature (a SignerInfo over the
+    signer's signature value, its signing time a signed attribute) added to the unsigned
+    attributes of the signature in SIGNED, the authority's certificate to its certificates."""
+    with open(signed, "rb") as image:
+        data = image.read()
+    entry, offset, size = certificate_table(signed)
+    signature = data[offset + 8:offset + 8 + der_length(data, offset + 8)]
+    content_type, explicit = der_children(der_content(signature))
+    signed_data = der_children(der_content(der_content(explicit)))
+    signer_infos = der_children(der_content(signed_data[-1]))
+    signer = der_children(der_content(signer_infos[0]))
+    signature_value = der_content(signer[-1])
+
+    attributes = sorted([
+        attribute("1.2.840.113549.1.9.3", der_oid("1.2.840.113549.1.7.1")),
+        attribute("1.2.840.113549.1.9.5", der(0x17, signing_time.encode())),
+        attribute("1.2.840.113549.1.9.4", der(0x04, hashlib.sha256(signature_value).digest())),
+    ])
+    signed_attributes = os.path.join(pki.folder, "counter-attributes.der")
+    with open(signed_attributes, "wb") as out:
+        out.write(der(0x31, b"".join(attributes)))
+    counter_value = subprocess.run(["openssl", "dgst", "-sha256", "-sign", pki.path(authority, ".key"),
+                                    signed_attributes], stdout=subprocess.PIPE, check=True).stdout
+    certificate = subprocess.run(["openssl", "x509", "-in", pki.path(authority, ".pem"), "-outform", "DER"],
+                                 stdout=subprocess.PIPE, check=True).stdout
+    tbs = der_children(der_content(der_children(der_content(certificate))[0]))
+    serial, issuer = tbs[1], tbs[3]
+    algorithm = lambda oid: der(0x30, der_oid(oid) + der(0x05, b""))
+    counter = der(0x30, der(0x02, b"\x01") + der(0x30, issuer + serial) + algorithm("2.16.840.1.101.3.4.2.1")
+                  + der(0xA0, b"".join(attributes)) + algorithm("1.2.840.113549.1.1.1") + der(0x04, counter_value))
+
+    signer.append(der(0xA1, attribute("1.2.840.113549.1.9.6", counter)))
+    signer_infos[0] = der(0x30, b"".join(signer))
+    signed_data[-1] = der(0x31, b"".join(signer_infos))
+    certificates = next(index for index, part in enumerate(signed_data) if part[0] == 0xA0)
+    signed_data[certificates] = der(0xA0, der_content(signed_data[certificates]) + certificate)
+    signature = der(0x30, content_type + der(0xA0, der(0x30, b"".join(signed_data))))
+
+    padding = bytes(-len(signature) % 8)
+    table = struct.pack("<IHH", 8 + len(signature) + len(padding), 0x0200, 2) + signature + padding
+    image = bytearray(data[:offset] + table)
+    struct.pack_into("<I", image, entry + 4, len(table))
+    with open(output, "wb") as out:
+        out.write(image)
+
+
+def changed(source, target, edit):
+    with open(source, "rb") as original:
+        data = bytearray(original.read())
+    edit(data)
+    with open(target, "wb") as out:
+        out.write(data)
+
+
+def flip(at):
+    def edit(data):
+        data[at if at >= 0 else len(data) + at] ^= 0x55
+    return edit
+
+
+def sign_pe(pki, unsigned, output, signer, chain, digest="sha256", timestamp_at=None, timestamp_authority=None):
+    command = ["osslsigncode", "sign", "-certs", chain, "-key", pki.path(signer, ".key"), "-h", digest,
+               "-n", "Test installer"]
+    if signer == "expired":
+        command += ["-time", str(SIGNED_IN_2020)]
+    if timestamp_at:
+        command += ["-TSA-certs", pki.path(timestamp_authority, ".pem"), "-TSA-key",
+                    pki.path(timestamp_authority, ".key"), "-TSA-time", str(timestamp_at)]
+    run(*command, "-in", unsigned, "-out", output)
+
+
+def append_signature(pki, content_path, output, signer, extra_certificates=None, attributes=False,
+                     digest="sha256", certificates=True, detached=True):
+    """content | DER PKCS#7 | module_signature info | marker, as the kernel's sign-file lays it out."""
+    signature_path = output + ".p7s"
+    command = ["openssl", "cms", "-sign", "-binary", "-outform", "DER", "-md", digest, "-in", content_path,
+               "-out", signature_path, "-signer", pki.path(signer, ".pem"), "-inkey", pki.path(signer, ".key")]
+    if not attributes:
+        command.append("-noattr")
+    if extra_certificates:
+        command += ["-certfile", extra_certificates]
+    if not certificates:
+        command.append("-nocerts")
+    if not detached:
+        command.append("-nodetach")
+    run(*command)
+    with open(signature_path, "rb") as signature_file:
+        signature = signature_file.read()
+    os.remove(signature_path)
+    with open(output, "wb") as out, open(content_path, "rb") as content:
+        shutil.copyfileobj(content, out, 1 << 20)
+        out.write(signature)
+        out.write(struct.pack(">BBBBB3xI", 0, 0, 2, 0, 0, len(signature)))
+        out.write(MODULE_SIGNATURE_MARKER)
+
+
+def make_pki(folder):
+    pki = Pki(os.path.join(folder, "pki"))
+    pki.issue("root", "/CN=Test Root CA/O=Updater Tests", "root_ca")
+    pki.issue("issuing", "/CN=Test Code Signing CA/O=Updater Tests", "issuing_ca", "root")
+    pki.issue("publisher", "/CN=Test Publisher/O=Updater Tests", "code_signer", "issuing")
+    pki.issue("mailer", "/CN=Test Mail Signer/O=Updater Tests", "mail_signer", "issuing")
+    pki.issue("expired", "/CN=Test Expired Publisher/O=Updater Tests", "code_signer", "issuing",
+              EXPIRED_FROM, EXPIRED_UNTIL)
+    pki.issue("tsa", "/CN=Test Timestamp Authority/O=Updater Tests", "timestamp_authority", "root")
+    pki.issue("web", "/CN=Test Web CA/O=Updater Tests", "web_ca", "root")
+    pki.issue("web-publisher", "/CN=Test Web Publisher/O=Updater Tests", "code_signer", "web")
+    pki.issue("direct", "/CN=Test Direct Publisher/O=Updater Tests", "self_code_signer")
+    pki.issue("other-root", "/CN=Other Root CA/O=Elsewhere", "root_ca")
+    pki.issue("other-publisher", "/CN=Other Publisher/O=Elsewhere", "code_signer", "other-root")
+    pki.issue("other-tsa", "/CN=Other Timestamp Authority/O=Elsewhere", "timestamp_authority", "other-root")
+    pki.bundle(os.path.join(folder, "anchors.pem"), "root", "direct")
+    pki.bundle(os.path.join(folder, "root.pem"), "root")
+    for name, parts in {"publisher": ("publisher", "issuing"), "mailer": ("mailer", "issuing"),
+                        "expired": ("expired", "issuing"), "web-publisher": ("web-publisher", "web"),
+                        "other-publisher": ("other-publisher",)}.items():
+        pki.bundle(pki.path(name, ".chain"), *parts)
+    return pki
+
+
+def make_pe_fixtures(pki, folder):
+    pe = os.path.join(folder, "pe")
+    os.makedirs(pe)
+    unsigned = os.path.join(pe, "unsigned.exe")
+    write_pe(unsigned)
+
+    def sign(name, signer, **options):
+        output = os.path.join(pe, name)
+        sign_pe(pki, unsigned, output, signer, pki.path(signer, ".chain"), **options)
+        return output
+
+    valid = sign("valid.exe", "publisher")
+    sign("valid-sha384.exe", "publisher", digest="sha384")
+    sign("valid-sha512.exe", "publisher", digest="sha512")
+    sign("sha1.exe", "publisher", digest="sha1")
+    sign("untrusted.exe", "other-publisher")
+    sign("no-code-signing.exe", "mailer")
+    sign("web-ca.exe", "web-publisher")
+    sign("expired-timestamped.exe", "expired", timestamp_at=SIGNED_IN_2020, timestamp_authority="tsa")
+    sign("expired-timestamped-late.exe", "expired", timestamp_at=STAMPED_IN_2022, timestamp_authority="tsa")
+    expired = sign("expired.exe", "expired")
+    sign("expired-timestamp-untrusted.exe", "expired", timestamp_at=SIGNED_IN_2020, timestamp_authority="other-tsa")
+    add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned.exe"), "tsa", "200601000000Z")
+    add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned-late.exe"), "tsa", "220101000000Z")
+    add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned-untrusted.exe"), "other-tsa",
+                          "200601000000Z")
+
+    entry, offset, size = certificate_table(valid)
+    signature_end = offset + 8 + der_length(open(valid, "rb").read(), offset + 8)
+
+    def table(new_offset, new_size):
+        return lambda data: struct.pack_into("<II", data, entry, new_offset, new_size)
+
+    def junk_after_signature(data):
+        # Inside the entry's own length, where `osslsigncode verify` does not look.
+        data.extend(b"JUNK" * 4)
+        struct.pack_into("<I", data, entry + 4, size + 16)
+        struct.pack_into("<I", data, offset, size + 16)
+
+    def second_entry(data):
+        data.extend(struct.pack("<IHH", 16, 0x0200, 2) + b"JUNKJUNK")
+        struct.pack_into("<I", data, entry + 4, size + 16)
+
+    changed(valid, os.path.join(pe, "code-changed.exe"), flip(0x205))
+    changed(valid, os.path.join(pe, "overlay-changed.exe"), flip(0x402))
+    changed(valid, os.path.join(pe, "header-changed.exe"), flip(0x4E))
+    changed(valid, os.path.join(pe, "checksum-changed.exe"), flip(0x40 + 24 + 64))
+    # The signer's signature value is the last element of a signature without timestamp.
+    changed(valid, os.path.join(pe, "signature-changed.exe"), flip(signature_end - 20))
+    changed(valid, os.path.join(pe, "junk-in-table.exe"), junk_after_signature)
+    changed(valid, os.path.join(pe, "second-entry.exe"), second_entry)
+    changed(valid, os.path.join(pe, "data-appended.exe"), lambda data: data.extend(b"appended after signing\n"))
+    changed(valid, os.path.join(pe, "truncated.exe"), lambda data: data.__delitem__(slice(-100, None)))
+    changed(valid, os.path.join(pe, "table-offset-outside.exe"), table(offset + 0x10000, size))
+    changed(valid, os.path.join(pe, "table-size-outside.exe"), table(offset, 0xFFFFFFF8))
+    changed(valid, os.path.join(pe, "table-in-image.exe"), table(0x200, size))
+    changed(valid, os.path.join(pe, "pe-header-outside.exe"), lambda data: struct.pack_into("<I", data, 0x3C, 0xFFFFFFF0))
+    changed(valid, os.path.join(pe, "optional-header-size.exe"),
+            lambda data: struct.pack_into("<H", data, 0x40 + 4 + 16, 0xFFFF))
+    changed(valid, os.path.join(pe, "certificate-type.exe"), lambda data: struct.pack_into("<H", data, offset + 6, 1))
+    changed(valid, os.path.join(pe, "certificate-revision.exe"),
+            lambda data: struct.pack_into("<H", data, offset + 4, 0x100))
+
+
+def make_script_fixtures(pki, folder):
+    scripts = os.path.join(folder, "scripts")
+    os.makedirs(scripts)
+    content = os.path.join(scripts, "unsigned.sh")
+    with open(content, "w") as out:
+        out.write("#!/bin/sh\necho 'installing the test product'\n")
+
+    def sign(name, signer, **options):
+        output = os.path.join(scripts, name)
+        append_signature(pki, content, output, signer, **options)
+        return output
+
+    issuing = pki.path("issuing", ".pem")
+    valid = sign("valid.sh", "publisher", extra_certificates=issuing)
+    attributes = sign("attributes.sh", "publisher", extra_certificates=issuing, attributes=True)
+    sign("sha512.sh", "publisher", extra_certificates=issuing, digest="sha512")
+    sign("sha1.sh", "publisher", extra_certificates=issuing, digest="sha1")
+    sign("anchor-without-certificates.sh", "direct", certificates=False)
+    sign("unknown-without-certificates.sh", "publisher", certificates=False)
+    sign("untrusted.sh", "other-publisher")
+    sign("no-code-signing.sh", "mailer", extra_certificates=issuing)
+    sign("expired.sh", "expired", extra_certificates=issuing)
+    sign("embedded-content.sh", "publisher", extra_certificates=issuing, detached=False)
+
+    size = os.path.getsize(valid)
+    info = size - len(MODULE_SIGNATURE_MARKER) - 12
+    changed(valid, os.path.join(scripts, "content-changed.sh"), flip(12))
+    changed(attributes, os.path.join(scripts, "attributes-content-changed.sh"), flip(12))
+    changed(valid, os.path.join(scripts, "signature-changed.sh"), flip(info - 20))
+    changed(valid, os.path.join(scripts, "data-appended.sh"), lambda data: data.extend(b"echo appended\n"))
+    changed(valid, os.path.join(scripts, "truncated.sh"), lambda data: data.__delitem__(slice(-1, None)))
+    changed(valid, os.path.join(scripts, "length-outside.sh"),
+            lambda data: struct.pack_into(">I", data, info + 8, size))
+    changed(valid, os.path.join(scripts, "length-short.sh"),
+            lambda data: struct.pack_into(">I", data, info + 8, struct.unpack_from(">I", data, info + 8)[0] - 1))
+    changed(valid, os.path.join(scripts, "id-type.sh"), lambda data: data.__setitem__(info + 2, 1))
+    changed(valid, os.path.join(scripts, "info-block.sh"), lambda data: data.__setitem__(info + 0, 1))
+    open(os.path.join(scripts, "empty.sh"), "wb").close()
+
+
+def make_big_fixtures(pki, folder, pe_mib, script_mib):
+    big = os.path.join(folder, "big")
+    os.makedirs(big)
+    if pe_mib:
+        unsigned = os.path.join(big, "unsigned.exe")
+        write_pe(unsigned, pe_mib << 20)
+        sign_pe(pki, unsigned, os.path.join(big, "signed.exe"), "publisher", pki.path("publisher", ".chain"))
+        os.remove(unsigned)
+    if script_mib:
+        content = os.path.join(big, "content.bin")
+        block = bytes((index * 13) & 0xFF for index in range(1 << 20))
+        with open(content, "wb") as out:
+            for _ in range(script_mib):
+                out.write(block)
+        append_signature(pki, content, os.path.join(big, "signed.bin"), "publisher",
+                         extra_certificates=pki.path("issuing", ".pem"))
+        os.remove(content)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("folder")
+    parser.add_argument("--big-pe", type=int, default=0, help="also sign a PE image of this many MiB")
+    parser.add_argument("--big-script", type=int, default=0, help="also sign a file of this many MiB")
+    parser.add_argument("--only-big", action="store_true", help="make the PKI and the big files only")
+    arguments = parser.parse_args()
+
+    folder = os.path.abspath(arguments.folder)
+    os.makedirs(folder, exist_ok=True)
+    # Made beside the target and moved into place, so that a half-made set is never seen.
+    work = tempfile.mkdtemp(prefix=".making-", dir=folder)
+    pki = make_pki(work)
+    if not arguments.only_big:
+        make_pe_fixtures(pki, work)
+        make_script_fixtures(pki, work)
+    if arguments.big_pe or arguments.big_script:
+        make_big_fixtures(pki, work, arguments.big_pe, arguments.big_script)
+    for name in os.listdir(work):
+        target = os.path.join(folder, name)
+        if os.path.isdir(target):
+            shutil.rmtree(target)
+        os.replace(os.path.join(work, name), target)
+    os.rmdir(work)
+    with open(os.path.join(folder, "complete"), "w") as done:
+        done.write("ok\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,283 @@
+// The signature test against real signatures: PE images signed with osslsigncode and
+// scripts with appended signatures made with openssl cms, under a test PKI made for the run.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/sys/files.h"
+#include "platform/trust/trust.h"
+#include "tests/support/temp_folder.h"
+#include "tests/trust/fixture_set.h"
+
+namespace {
+
+using trusttest::FixtureFolder;
+using trusttest::RunProgram;
+
+constexpr const char* Publisher = "CN = Test Publisher, O = Updater Tests";
+constexpr const char* ExpiredPublisher = "CN = Test Expired Publisher, O = Updater Tests";
+
+trust::TTrustResult VerifyPath(const std::filesystem::path& Path) {
+  sys::TFileHandle File(open(Path.c_str(), O_RDONLY | O_CLOEXEC));
+  EXPECT_TRUE(File) << Path;
+  return trust::VerifyFileSignature(File.Get());
+}
+
+void UseTestAnchors() {
+  std::string Reason;
+  ASSERT_TRUE(trust::UseTrustStoreFile((FixtureFolder() / "anchors.pem").string(), Reason)) << Reason;
+}
+
+// Declared first: a test program run by hand runs it before any test replaces the anchors.
+TEST(DefaultTrustStore, DoesNotTrustTheTestRoot) {
+  trust::TTrustResult Result = VerifyPath(FixtureFolder() / "pe/valid.exe");
+  EXPECT_FALSE(Result.Valid);
+  EXPECT_EQ(Result.Reason, "signer not trusted");
+  EXPECT_EQ(Result.Signer, Publisher);
+}
+
+class TrustTest : public testing::Test {
+ protected:
+  void SetUp() override { UseTestAnchors(); }
+};
+
+enum class TOsslsigncode { Accepts, Refuses };
+
+struct TPeCase {
+  const char* File;
+  const char* Reason;  // "valid" for a file that passes
+  TOsslsigncode Osslsigncode;
+  const char* Signer = Publisher;
+};
+
+// Rows where our verdict and osslsigncode's differ on purpose: SHA-1 (refused here), junk
+// after the signature inside the table (osslsigncode does not look), and a CA that limits
+// its certificates to server use (osslsigncode does not check the usage along the chain).
+const TPeCase PeCases[] = {
+    {"valid.exe", "valid", TOsslsigncode::Accepts},
+    {"valid-sha384.exe", "valid", TOsslsigncode::Accepts},
+    {"valid-sha512.exe", "valid", TOsslsigncode::Accepts},
+    {"checksum-changed.exe", "valid", TOsslsigncode::Accepts},
+    {"sha1.exe", "digest algorithm not accepted", TOsslsigncode::Accepts, ""},
+    {"unsigned.exe", "no signature", TOsslsigncode::Refuses, ""},
+    {"code-changed.exe", "image digest mismatch", TOsslsigncode::Refuses, ""},
+    {"header-changed.exe", "image digest mismatch", TOsslsigncode::Refuses, ""},
+    {"overlay-changed.exe", "image digest mismatch", TOsslsigncode::Refuses, ""},
+    {"signature-changed.exe", "signature invalid", TOsslsigncode::Refuses},
+    {"untrusted.exe", "signer not trusted", TOsslsigncode::Refuses, "CN = Other Publisher, O = Elsewhere"},
+    {"no-code-signing.exe", "signer lacks code-signing usage", TOsslsigncode::Refuses,
+     "CN = Test Mail Signer, O = Updater Tests"},
+    {"web-ca.exe", "signer lacks code-signing usage", TOsslsigncode::Accepts,
+     "CN = Test Web Publisher, O = Updater Tests"},
+    {"expired.exe", "certificate expired and no valid timestamp", TOsslsigncode::Refuses, ExpiredPublisher},
+    // Timestamps: RFC 3161 tokens made by osslsigncode, then legacy counter-signatures, each
+    // from within the certificate's validity, from after it, and from an authority not trusted.
+    {"expired-timestamped.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher},
+    {"expired-timestamped-late.exe", "certificate expired and no valid timestamp", TOsslsigncode::Refuses,
+     ExpiredPublisher},
+    {"expired-timestamp-untrusted.exe", "certificate expired and no valid timestamp", TOsslsigncode::Refuses,
+     ExpiredPublisher},
+    {"expired-countersigned.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher},
+    {"expired-countersigned-late.exe", "certificate expired and no valid timestamp", TOsslsigncode::Refuses,
+     ExpiredPublisher},
+    {"expired-countersigned-untrusted.exe", "certificate expired and no valid timestamp", TOsslsigncode::Refuses,
+     ExpiredPublisher},
+    {"junk-in-table.exe", "junk in certificate table", TOsslsigncode::Accepts, ""},
+    {"second-entry.exe", "junk in certificate table", TOsslsigncode::Refuses, ""},
+    {"data-appended.exe", "data after certificate table", TOsslsigncode::Refuses, ""},
+    {"truncated.exe", "certificate table outside the file", TOsslsigncode::Refuses, ""},
+    {"table-offset-outside.exe", "certificate table outside the file", TOsslsigncode::Refuses, ""},
+    {"table-size-outside.exe", "certificate table outside the file", TOsslsigncode::Refuses, ""},
+    {"table-in-image.exe", "certificate table overlaps the image", TOsslsigncode::Refuses, ""},
+    {"certificate-type.exe", "unsupported certificate type", TOsslsigncode::Refuses, ""},
+    {"certificate-revision.exe", "unsupported certificate revision", TOsslsigncode::Refuses, ""},
+    {"optional-header-size.exe", "malformed PE header", TOsslsigncode::Refuses, ""},
+    // Without a PE header inside the file it is no PE image, and carries no appended signature.
+    {"pe-header-outside.exe", "no signature", TOsslsigncode::Refuses, ""},
+};
+
+TEST_F(TrustTest, AuthenticodeSignedImages) {
+  const std::string Root = (FixtureFolder() / "root.pem").string();
+  for (const TPeCase& Case : PeCases) {
+    SCOPED_TRACE(Case.File);
+    std::filesystem::path Path = FixtureFolder() / "pe" / Case.File;
+    trust::TTrustResult Result = VerifyPath(Path);
+    EXPECT_EQ(Result.Reason, Case.Reason);
+    EXPECT_EQ(Result.Valid, std::string(Case.Reason) == "valid");
+    EXPECT_EQ(Result.Signer, Case.Signer);
+    int Osslsigncode = RunProgram({"osslsigncode", "verify", "-in", Path.string(), "-CAfile", Root,
+                                   "-TSA-CAfile", Root, "-ignore-cdp", "-ignore-crl"});
+    ASSERT_GE(Osslsigncode, 0) << "osslsigncode did not run";
+    EXPECT_EQ(Osslsigncode == 0, Case.Osslsigncode == TOsslsigncode::Accepts);
+  }
+}
+
+struct TScriptCase {
+  const char* File;
+  const char* Reason;
+  const char* Signer = Publisher;
+};
+
+const TScriptCase ScriptCases[] = {
+    {"valid.sh", "valid"},
+    {"attributes.sh", "valid"},
+    {"sha512.sh", "valid"},
+    {"anchor-without-certificates.sh", "valid", "CN = Test Direct Publisher, O = Updater Tests"},
+    {"unknown-without-certificates.sh", "signer certificate not found", ""},
+    {"sha1.sh", "digest algorithm not accepted", ""},
+    {"unsigned.sh", "no signature", ""},
+    {"empty.sh", "no signature", ""},
+    {"content-changed.sh", "signature invalid"},
+    {"attributes-content-changed.sh", "content digest mismatch"},
+    {"signature-changed.sh", "signature invalid"},
+    {"untrusted.sh", "signer not trusted", "CN = Other Publisher, O = Elsewhere"},
+    {"no-code-signing.sh", "signer lacks code-signing usage", "CN = Test Mail Signer, O = Updater Tests"},
+    {"expired.sh", "certificate expired and no valid timestamp", ExpiredPublisher},
+    {"embedded-content.sh", "signature is not detached", ""},
+    {"data-appended.sh", "no signature", ""},
+    {"truncated.sh", "no signature", ""},
+    {"length-outside.sh", "signature length outside the file", ""},
+    {"length-short.sh", "signature unreadable", ""},
+    {"id-type.sh", "unsupported signature type", ""},
+    {"info-block.sh", "signature info block invalid", ""},
+};
+
+TEST_F(TrustTest, AppendedSignatures) {
+  for (const TScriptCase& Case : ScriptCases) {
+    SCOPED_TRACE(Case.File);
+    trust::TTrustResult Result = VerifyPath(FixtureFolder() / "scripts" / Case.File);
+    EXPECT_EQ(Result.Reason, Case.Reason);
+    EXPECT_EQ(Result.Valid, std::string(Case.Reason) == "valid");
+    EXPECT_EQ(Result.Signer, Case.Signer);
+  }
+}
+
+TEST_F(TrustTest, ReadsThroughTheDescriptorWithoutMovingOrClosingIt) {
+  sys::TFileHandle File(open((FixtureFolder() / "scripts/valid.sh").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(File);
+  ASSERT_EQ(lseek(File.Get(), 17, SEEK_SET), 17);
+  EXPECT_TRUE(trust::VerifyFileSignature(File.Get()).Valid);
+  EXPECT_EQ(lseek(File.Get(), 0, SEEK_CUR), 17);
+  EXPECT_TRUE(trust::VerifyFileSignature(File.Get()).Valid) << "the descriptor stays usable";
+}
+
+TEST_F(TrustTest, RefusesWhatIsNoRegularFile) {
+  int Pipe[2];
+  ASSERT_EQ(pipe(Pipe), 0);
+  sys::TFileHandle ReadEnd(Pipe[0]), WriteEnd(Pipe[1]);
+  EXPECT_EQ(trust::VerifyFileSignature(ReadEnd.Get()).Reason, "not a regular file");
+  EXPECT_EQ(trust::VerifyFileSignature(-1).Reason, "not a regular file");
+  sys::TFileHandle Folder(open(FixtureFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_EQ(trust::VerifyFileSignature(Folder.Get()).Reason, "not a regular file");
+}
+
+// A signed file copied into a scratch file that the test then damages in place.
+class TScratchCopy {
+ public:
+  explicit TScratchCopy(const std::filesystem::path& Source) {
+    FBytes = testsupport::ReadFileBytes(Source);
+    testsupport::WriteFileBytes(FFolder.File("scratch"), FBytes);
+    FFile = sys::TFileHandle(open(FFolder.File("scratch").c_str(), O_RDWR | O_CLOEXEC));
+  }
+  const std::string& Bytes() const { return FBytes; }
+  int Fd() const { return FFile.Get(); }
+  void Truncate(std::size_t Size) { ASSERT_EQ(ftruncate(FFile.Get(), static_cast<off_t>(Size)), 0); }
+  void Put(std::size_t At, char Byte) { ASSERT_EQ(pwrite(FFile.Get(), &Byte, 1, static_cast<off_t>(At)), 1); }
+
+ private:
+  testsupport::TTempFolder FFolder;
+  std::string FBytes;
+  sys::TFileHandle FFile;
+};
+
+TEST_F(TrustTest, EveryTruncationIsRefused) {
+  for (const char* Name : {"pe/valid.exe", "pe/expired-timestamped.exe", "scripts/valid.sh"}) {
+    SCOPED_TRACE(Name);
+    TScratchCopy Copy(FixtureFolder() / Name);
+    ASSERT_TRUE(trust::VerifyFileSignature(Copy.Fd()).Valid);
+    for (std::size_t Size = Copy.Bytes().size(); Size-- > 0;) {
+      Copy.Truncate(Size);
+      trust::TTrustResult Result = trust::VerifyFileSignature(Copy.Fd());
+      ASSERT_FALSE(Result.Valid) << "prefix of " << Size << " bytes";
+      ASSERT_FALSE(Result.Reason.empty());
+    }
+  }
+}
+
+// Every single-byte change of a signed image: nothing crashes or reads astray, and every
+// change to a byte the image digest covers is caught. Inside the signature some bytes carry
+// no meaning (the SignedData version, say), so there only the absence of trouble is checked.
+void CheckEveryByteChange(const std::filesystem::path& Image) {
+  TScratchCopy Copy(Image);
+  ASSERT_TRUE(trust::VerifyFileSignature(Copy.Fd()).Valid);
+  const std::string& Bytes = Copy.Bytes();
+  auto Le32 = [&Bytes](std::size_t At) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(Bytes[At])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(Bytes[At + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(Bytes[At + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(Bytes[At + 3])) << 24;
+  };
+  const std::size_t OptionalHeader = Le32(0x3C) + 24;
+  const std::size_t CheckSum = OptionalHeader + 64;
+  const std::size_t TableOffset = Le32(OptionalHeader + 144);
+  for (std::size_t At = 0; At < Bytes.size(); ++At) {
+    Copy.Put(At, static_cast<char>(Bytes[At] ^ 0x55));
+    trust::TTrustResult Result = trust::VerifyFileSignature(Copy.Fd());
+    Copy.Put(At, Bytes[At]);
+    ASSERT_FALSE(Result.Reason.empty());
+    bool Hashed = At < TableOffset && (At < CheckSum || At >= CheckSum + 4);
+    if (Hashed) {
+      ASSERT_FALSE(Result.Valid) << "byte " << At;
+    }
+  }
+}
+
+TEST_F(TrustTest, EveryByteChangedInAnImage) {
+  for (const char* Name : {"pe/expired-timestamped.exe", "pe/expired-countersigned.exe"}) {
+    SCOPED_TRACE(Name);
+    CheckEveryByteChange(FixtureFolder() / Name);
+  }
+}
+
+TEST_F(TrustTest, EveryByteChangedInAScriptOrItsTrailer) {
+  TScratchCopy Copy(FixtureFolder() / "scripts/valid.sh");
+  const std::string& Bytes = Copy.Bytes();
+  const std::size_t Trailer = Bytes.size() - 40;
+  const std::size_t Content = testsupport::ReadFileBytes(FixtureFolder() / "scripts/unsigned.sh").size();
+  for (std::size_t At = 0; At < Bytes.size(); ++At) {
+    Copy.Put(At, static_cast<char>(Bytes[At] ^ 0x55));
+    trust::TTrustResult Result = trust::VerifyFileSignature(Copy.Fd());
+    Copy.Put(At, Bytes[At]);
+    ASSERT_FALSE(Result.Reason.empty());
+    if (At < Content || At >= Trailer) {
+      ASSERT_FALSE(Result.Valid) << "byte " << At;
+    }
+  }
+}
+
+TEST_F(TrustTest, TrustStoreFileThatCannotBeUsedLeavesTheAnchorsInForce) {
+  testsupport::TTempFolder Folder;
+  testsupport::WriteFileBytes(Folder.File("empty.pem"), "no certificate here\n");
+  std::string Reason;
+  EXPECT_FALSE(trust::UseTrustStoreFile(Folder.File("missing.pem").string(), Reason));
+  EXPECT_EQ(Reason, "cannot read " + Folder.File("missing.pem").string());
+  EXPECT_FALSE(trust::UseTrustStoreFile(Folder.File("empty.pem").string(), Reason));
+  EXPECT_EQ(Reason, "no certificate in trust store");
+  EXPECT_TRUE(VerifyPath(FixtureFolder() / "pe/valid.exe").Valid);
+}
+
+TEST_F(TrustTest, AnchorNeedNotBeARoot) {
+  // Trusting the issuing CA alone is enough for what it issued, and only for that.
+  std::string Reason;
+  ASSERT_TRUE(trust::UseTrustStoreFile((FixtureFolder() / "pki/issuing.pem").string(), Reason)) << Reason;
+  EXPECT_TRUE(VerifyPath(FixtureFolder() / "pe/valid.exe").Valid);
+  EXPECT_EQ(VerifyPath(FixtureFolder() / "scripts/anchor-without-certificates.sh").Reason, "signer certificate not found");
+}
+
+}  // namespace
