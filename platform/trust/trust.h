@@ -7,18 +7,31 @@ namespace trust {
 
 struct TTrustResult {
   bool Valid = false;
-  std::string Reason;  // why the file is not valid, or "valid"
-  std::string Signer;  // subject of the signing certificate, when one was found
+  // Why the file is not valid, or "valid": a short text such as "no signature",
+  // "image digest mismatch", "signature invalid", "signer not trusted",
+  // "signer lacks code-signing usage", "certificate expired and no valid timestamp",
+  // "junk in certificate table", "data after certificate table".
+  std::string Reason;
+  // Subject of the signing certificate on one line ("CN = Example Ltd, O = Example Ltd"),
+  // once one was found, also when the file is not valid.
+  std::string Signer;
 };
 
 // Does the file open at Fd carry a valid signature from a signer we trust? Windows
 // executables (PE/COFF) carry an Authenticode signature; any other file a PKCS#7 signature
-// appended to it. The file is read through Fd from its start, never whole into memory.
+// appended to it in the layout of Linux kernel module signatures. The file is read through
+// Fd with pread from its start, never whole into memory; Fd's offset is not moved and Fd is
+// not closed. Digests: SHA-256, SHA-384, SHA-512 (SHA-1 is refused). The signer needs the
+// code-signing extended key usage; a signer whose certificate has expired passes only with
+// a valid timestamp (RFC 3161 or legacy counter-signature) from while it was good.
+// Safe to call from any thread.
 TTrustResult VerifyFileSignature(int Fd);
 
 // Replaces the trust anchors for the rest of the process by the certificates of a PEM
-// file. Until then the anchors built into the program apply. False with Reason filled when
-// the file cannot be read or holds no certificate.
+// file. Until then the anchors built into the program apply (build setting
+// UpdateTrustStore; when it is empty, the system's CA bundle). Any anchor counts, whether a
+// root or not. False with Reason filled when the file cannot be read or holds no
+// certificate; the anchors in force then stay.
 bool UseTrustStoreFile(const std::string& PemPath, std::string& Reason);
 
 }  // namespace trust

@@ -122,22 +122,29 @@ class Pki:
         return output
 
 
-def write_pe(path, code_size=0x200):
-    """A valid PE32+ console image: one .text section (xor eax,eax; ret, then filler) and data
-    after the section that is not 8-aligned. Written in pieces, so that big images are never
-    held whole."""
+def write_pe(path, code_size=0x200, pe32=False):
+    """A valid PE32+ (or PE32) console image: one .text section (xor eax,eax; ret, then filler)
+    and data after the section that is not 8-aligned. Written in pieces, so that big images
+    are never held whole."""
     file_alignment, section_alignment = 0x200, 0x1000
     raw_size = (code_size + file_alignment - 1) // file_alignment * file_alignment
     virtual_size = (raw_size + section_alignment - 1) // section_alignment * section_alignment
     dos = bytearray(64)
     dos[0:2] = b"MZ"
     struct.pack_into("<I", dos, 0x3C, 0x40)
-    coff = struct.pack("<HHIIIHH", 0x8664, 1, 0, 0, 0, 240, 0x0022)
-    optional = struct.pack("<HBBIIIII", 0x20B, 14, 0, raw_size, 0, 0, 0x1000, 0x1000)
-    optional += struct.pack("<QIIHHHHHHIIIIHHQQQQII", 0x140000000, section_alignment, file_alignment,
+    optional_size = 224 if pe32 else 240
+    coff = struct.pack("<HHIIIHH", 0x14C if pe32 else 0x8664, 1, 0, 0, 0, optional_size, 0x0102 if pe32 else 0x0022)
+    if pe32:
+        optional = struct.pack("<HBBIIIIIII", 0x10B, 14, 0, raw_size, 0, 0, 0x1000, 0x1000, 0, 0x400000)
+        sizes = "IIII"
+    else:
+        optional = struct.pack("<HBBIIIIIQ", 0x20B, 14, 0, raw_size, 0, 0, 0x1000, 0x1000, 0x140000000)
+        sizes = "QQQQ"
+    optional += struct.pack("<IIHHHHHHIIIIHH" + sizes + "II", section_alignment, file_alignment,
                             6, 0, 0, 0, 6, 0, 0, 0x1000 + virtual_size, 0x200, 0, 3, 0x8160,
                             0x100000, 0x1000, 0x100000, 0x1000, 0, 16)
     optional += bytes(16 * 8)
+    assert len(optional) == optional_size
     section = struct.pack("<8sIIIIIIHHI", b".text", code_size, 0x1000, raw_size, 0x200, 0, 0, 0, 0, 0x60000020)
     headers = bytes(dos) + b"PE\0\0" + coff + optional + section
     block = b"\x31\xc0\xc3" + bytes((index * 7) & 0xFF for index in range(3, min(raw_size, 1 << 20)))
@@ -344,6 +351,10 @@ def make_pe_fixtures(pki, folder):
         return output
 
     valid = sign("valid.exe", "publisher")
+    unsigned32 = os.path.join(pe, "unsigned-pe32.exe")
+    write_pe(unsigned32, pe32=True)
+    sign_pe(pki, unsigned32, os.path.join(pe, "valid-pe32.exe"), "publisher", pki.path("publisher", ".chain"))
+    changed(os.path.join(pe, "valid-pe32.exe"), os.path.join(pe, "code-changed-pe32.exe"), flip(0x205))
     sign("valid-sha384.exe", "publisher", digest="sha384")
     sign("valid-sha512.exe", "publisher", digest="sha512")
     sign("sha1.exe", "publisher", digest="sha1")

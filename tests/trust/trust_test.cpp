@@ -63,6 +63,8 @@ const TPeCase PeCases[] = {
     {"valid.exe", "valid", TOsslsigncode::Accepts},
     {"valid-sha384.exe", "valid", TOsslsigncode::Accepts},
     {"valid-sha512.exe", "valid", TOsslsigncode::Accepts},
+    {"valid-pe32.exe", "valid", TOsslsigncode::Accepts},
+    {"code-changed-pe32.exe", "image digest mismatch", TOsslsigncode::Refuses, ""},
     {"checksum-changed.exe", "valid", TOsslsigncode::Accepts},
     {"sha1.exe", "digest algorithm not accepted", TOsslsigncode::Accepts, ""},
     {"unsigned.exe", "no signature", TOsslsigncode::Refuses, ""},
