@@ -22,20 +22,27 @@ using HINTERNET = std::unique_ptr<TInternetObject, TInternetCloser>;
 constexpr std::uint32_t INTERNET_FLAG_RELOAD = 0x80000000u;
 
 // A session: the agent is sent as the User-Agent of every request; the system's proxy
-// settings apply.
+// settings apply. Null when the agent holds a control character.
 HINTERNET InternetOpen(std::u16string_view Agent);
 
 // A connection to an HTTP server. The credentials answer the server's authentication
-// challenges (Basic, Digest) and are never sent to another host.
+// challenges (Basic, Digest) and are never sent to another host, nor ahead of a challenge;
+// an empty user name means none. The port always comes from Port (0: the HTTP port, 80):
+// null when ServerName is not a plain host name (empty, or holding ":", "@", "/", "?",
+// "#", whitespace ...), so that no text from outside can change where a request goes.
 HINTERNET InternetConnect(TInternetObject* Internet, std::u16string_view ServerName, std::uint16_t Port,
                           std::u16string_view UserName, std::u16string_view Password);
 
-// A request on a connection. AcceptTypes become the Accept header.
+// A request on a connection. Verb "GET" (or empty); Version "HTTP/1.0" or "HTTP/1.1". The
+// object name is the request target: "/" when empty, with "/" put in front when it lacks
+// one, bytes that may not stand in a request line percent-encoded, and otherwise as given.
+// AcceptTypes become the Accept header (none when empty). No other header of ours is sent.
 HINTERNET HttpOpenRequest(TInternetObject* Connect, std::u16string_view Verb, std::u16string_view ObjectName,
                           std::u16string_view Version, const std::vector<std::u16string_view>& AcceptTypes,
                           std::uint32_t Flags);
 
-// Sends the request and waits for the final response's headers (redirections followed).
+// Sends the request and waits for the final response's headers (up to 10 redirections
+// followed, to http and https only). True when they arrived.
 bool HttpSendRequest(TInternetObject* Request);
 
 // The raw value of the final response's Content-Length header as zero-terminated UTF-16
@@ -44,7 +51,8 @@ bool HttpSendRequest(TInternetObject* Request);
 bool HttpQueryContentLength(TInternetObject* Request, char16_t* Buffer, std::uint32_t BufferLength);
 
 // Reads up to NumberOfBytesToRead bytes of the body. True with a count of 0 at the end of
-// the body; false on a failure (connection cut, time-out).
+// the body; false on a failure (connection cut, time-out), also when the body ended short
+// of a Content-Length that is a plain number, once every byte received has been read.
 bool InternetReadFile(TInternetObject* Request, void* Buffer, std::uint32_t NumberOfBytesToRead,
                       std::uint32_t& NumberOfBytesRead);
 

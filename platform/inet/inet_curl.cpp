@@ -1,0 +1,169 @@
+// The HTTP client on libcurl. A session and a connection only hold settings; a request
+// copies what it needs from them when it is opened, so the three may be closed in any
+// order.
+
+#include <curl/curl.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/inet/inet.h"
+#include "platform/inet/inet_curl_transfer.h"
+#include "platform/inet/inet_curl_url.h"
+#include "platform/sys/text.h"
+
+namespace inet {
+
+class TInternetObject {
+ public:
+  virtual ~TInternetObject() = default;
+};
+
+void TInternetCloser::operator()(TInternetObject* Handle) const { delete Handle; }
+
+namespace {
+
+// A text that is wiped from memory when it goes: for credentials.
+class TSecret {
+ public:
+  explicit TSecret(std::string Text) : FText(std::move(Text)) {}
+  TSecret(const TSecret&) = delete;
+  TSecret& operator=(const TSecret&) = delete;
+  ~TSecret() { explicit_bzero(FText.data(), FText.size()); }
+  const std::string& Text() const { return FText; }
+
+ private:
+  std::string FText;
+};
+
+// The Windows client's meaning of port 0: the default port of the service.
+constexpr std::uint16_t DefaultHttpPort = 80;
+
+class TSession final : public TInternetObject {
+ public:
+  explicit TSession(std::string Agent) : FAgent(std::move(Agent)) {}
+  const std::string FAgent;
+};
+
+class TConnection final : public TInternetObject {
+ public:
+  TConnection(std::string Agent, std::string Host, std::uint16_t Port, std::string UserName, std::string Password)
+      : FAgent(std::move(Agent)),
+        FHost(std::move(Host)),
+        FPort(Port),
+        FUserName(std::move(UserName)),
+        FPassword(std::move(Password)) {}
+  const std::string FAgent;
+  const std::string FHost;
+  const std::uint16_t FPort;
+  const TSecret FUserName;
+  const TSecret FPassword;
+};
+
+class TRequest final : public TInternetObject {
+ public:
+  explicit TRequest(std::unique_ptr<curl::TTransfer> Transfer) : FTransfer(std::move(Transfer)) {}
+  curl::TTransfer& Transfer() { return *FTransfer; }
+
+ private:
+  std::unique_ptr<curl::TTransfer> FTransfer;
+};
+
+bool StartLibcurl() {
+  static const bool Started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return Started;
+}
+
+// A text that goes into a header line must not be able to end it.
+bool IsHeaderText(std::string_view Text) {
+  for (const char C : Text)
+    if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F) return false;
+  return true;
+}
+
+template <class T>
+T* As(TInternetObject* Handle) {
+  return dynamic_cast<T*>(Handle);
+}
+
+}  // namespace
+
+HINTERNET InternetOpen(std::u16string_view Agent) {
+  std::string Text = sys::Utf16ToUtf8(Agent);
+  if (!StartLibcurl() || !IsHeaderText(Text)) return nullptr;
+  return HINTERNET(new TSession(std::move(Text)));
+}
+
+HINTERNET InternetConnect(TInternetObject* Internet, std::u16string_view ServerName, std::uint16_t Port,
+                          std::u16string_view UserName, std::u16string_view Password) {
+  const TSession* Session = As<TSession>(Internet);
+  if (Session == nullptr) return nullptr;
+  std::string Host = sys::Utf16ToUtf8(ServerName);
+  if (!curl::IsPlainHostName(Host)) return nullptr;
+  return HINTERNET(new TConnection(Session->FAgent, std::move(Host), Port == 0 ? DefaultHttpPort : Port,
+                                   sys::Utf16ToUtf8(UserName), sys::Utf16ToUtf8(Password)));
+}
+
+HINTERNET HttpOpenRequest(TInternetObject* Connect, std::u16string_view Verb, std::u16string_view ObjectName,
+                          std::u16string_view Version, const std::vector<std::u16string_view>& AcceptTypes,
+                          std::uint32_t /*Flags*/) {
+  // INTERNET_FLAG_RELOAD asks for the origin server; libcurl keeps no cache, so every
+  // request goes there anyway.
+  const TConnection* Connection = As<TConnection>(Connect);
+  if (Connection == nullptr) return nullptr;
+  if (!Verb.empty() && Verb != u"GET") return nullptr;  // the only method this client makes
+  if (!Version.empty() && Version != u"HTTP/1.0" && Version != u"HTTP/1.1") return nullptr;
+
+  curl::TTransferSettings Settings;
+  const std::optional<std::string> Url =
+      curl::RequestUrl(Connection->FHost, Connection->FPort, sys::Utf16ToUtf8(ObjectName));
+  if (!Url) return nullptr;
+  Settings.Url = *Url;
+  Settings.UserAgent = Connection->FAgent;
+  Settings.Http10 = Version == u"HTTP/1.0";
+  if (!AcceptTypes.empty()) {
+    std::string Accept;
+    for (const std::u16string_view Type : AcceptTypes) {
+      if (!Accept.empty()) Accept += ", ";
+      Accept += sys::Utf16ToUtf8(Type);
+    }
+    if (!IsHeaderText(Accept)) return nullptr;
+    Settings.Accept = std::move(Accept);
+  }
+  Settings.UserName = Connection->FUserName.Text();
+  Settings.Password = Connection->FPassword.Text();
+  std::unique_ptr<curl::TTransfer> Transfer = curl::TTransfer::Create(Settings);
+  explicit_bzero(Settings.UserName.data(), Settings.UserName.size());
+  explicit_bzero(Settings.Password.data(), Settings.Password.size());
+  if (!Transfer) return nullptr;
+  return HINTERNET(new TRequest(std::move(Transfer)));
+}
+
+bool HttpSendRequest(TInternetObject* Request) {
+  TRequest* Target = As<TRequest>(Request);
+  return Target != nullptr && Target->Transfer().Send();
+}
+
+bool HttpQueryContentLength(TInternetObject* Request, char16_t* Buffer, std::uint32_t BufferLength) {
+  TRequest* Target = As<TRequest>(Request);
+  if (Target == nullptr || Buffer == nullptr) return false;
+  const std::optional<std::string_view> Value = Target->Transfer().ContentLength();
+  if (!Value) return false;
+  // Header bytes are 8-bit text, one character each, as the Windows client reads them.
+  std::u16string Text;
+  sys::AppendAnsiText(Text, Value->data(), Value->size());
+  if ((Text.size() + 1) * sizeof(char16_t) > BufferLength) return false;
+  std::copy(Text.begin(), Text.end(), Buffer);
+  Buffer[Text.size()] = u'\0';
+  return true;
+}
+
+bool InternetReadFile(TInternetObject* Request, void* Buffer, std::uint32_t NumberOfBytesToRead,
+                      std::uint32_t& NumberOfBytesRead) {
+  NumberOfBytesRead = 0;
+  TRequest* Target = As<TRequest>(Request);
+  return Target != nullptr && Target->Transfer().Read(Buffer, NumberOfBytesToRead, NumberOfBytesRead);
+}
+
+}  // namespace inet

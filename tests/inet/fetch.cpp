@@ -1,0 +1,80 @@
+#include "tests/inet/fetch.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "platform/inet/inet.h"
+
+namespace inettest {
+
+namespace {
+constexpr char Guard = '\x5A';
+constexpr std::uint32_t GuardBytes = 64;
+}  // namespace
+
+TFetchResult Fetch(const TFetchArguments& Arguments) {
+  TFetchResult Result;
+  inet::HINTERNET Internet = inet::InternetOpen(u"TzuWebUpdate");
+  inet::HINTERNET Connect =
+      inet::InternetConnect(Internet.get(), Arguments.Host, Arguments.Port, Arguments.UserName, Arguments.Password);
+  inet::HINTERNET Request = inet::HttpOpenRequest(Connect.get(), u"GET", Arguments.ObjectName, u"HTTP/1.0",
+                                                  Arguments.AcceptTypes, inet::INTERNET_FLAG_RELOAD);
+  Result.Sent = inet::HttpSendRequest(Request.get());
+
+  char16_t Length[512];
+  if (inet::HttpQueryContentLength(Request.get(), Length, sizeof Length)) Result.ContentLength = Length;
+
+  std::vector<char> Chunk(Arguments.ReadSize + GuardBytes);
+  for (;;) {
+    std::fill(Chunk.begin(), Chunk.end(), Guard);
+    std::uint32_t Count = 12345;
+    Result.EndedOk = inet::InternetReadFile(Request.get(), Chunk.data(), Arguments.ReadSize, Count);
+    if (!Result.EndedOk) {
+      EXPECT_EQ(Count, 0u) << "a failed read reports no bytes";
+      break;
+    }
+    if (Count == 0) break;
+    Result.LargestRead = std::max(Result.LargestRead, Count);
+    if (std::any_of(Chunk.begin() + Arguments.ReadSize, Chunk.end(), [](char C) { return C != Guard; }))
+      Result.ReadBeyondBuffer = true;
+    Result.Body.append(Chunk.data(), std::min(Count, Arguments.ReadSize));
+    if (Count > Arguments.ReadSize) break;
+  }
+  return Result;
+}
+
+TFetchResult Fetch(const testsupport::THttpServer& Server, std::u16string ObjectName, std::u16string UserName,
+                   std::u16string Password) {
+  TFetchArguments Arguments;
+  Arguments.Port = Server.Port();
+  Arguments.ObjectName = std::move(ObjectName);
+  Arguments.UserName = std::move(UserName);
+  Arguments.Password = std::move(Password);
+  return Fetch(Arguments);
+}
+
+std::string GeneratedBody(std::uint64_t Size) {
+  std::string Body(Size, '\0');
+  for (std::uint64_t I = 0; I < Size; ++I) Body[I] = testsupport::GeneratedByte(I);
+  return Body;
+}
+
+std::uint16_t ClosedPort() {
+  const int Socket = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in Local{};
+  Local.sin_family = AF_INET;
+  Local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(Socket, reinterpret_cast<sockaddr*>(&Local), sizeof Local);
+  socklen_t Size = sizeof Local;
+  getsockname(Socket, reinterpret_cast<sockaddr*>(&Local), &Size);
+  close(Socket);  // bound but never listening: the port refuses connections until reused
+  return ntohs(Local.sin_port);
+}
+
+}  // namespace inettest

@@ -1,0 +1,109 @@
+// Redirections and authentication: the client follows the one and answers the other by
+// itself, and credentials never reach another host.
+
+#include <gtest/gtest.h>
+
+#include "tests/inet/fetch.h"
+#include "tests/support/http_server.h"
+
+namespace {
+
+using inettest::Fetch;
+using testsupport::BasicAuth;
+using testsupport::Page;
+using testsupport::Redirect;
+using testsupport::THttpServer;
+
+constexpr const char* Final = "the final page";
+
+TEST(Redirection, IsFollowedToTheFinalResponse) {
+  THttpServer Server;
+  Server.Set("/final", Page(Final));
+  Server.Set("/absolute", Redirect(302, Server.Url("/final")));
+  Server.Set("/path-only", Redirect(301, "/final"));
+  Server.Set("/see-other", Redirect(303, "/final"));
+  Server.Set("/chain1", Redirect(307, "/chain2"));
+  Server.Set("/chain2", Redirect(308, Server.Url("/chain3")));
+  Server.Set("/chain3", Redirect(302, "final"));  // relative to /chain3
+  for (const char16_t* Start : {u"/absolute", u"/path-only", u"/see-other", u"/chain1"}) {
+    const auto Result = Fetch(Server, Start);
+    EXPECT_TRUE(Result.Sent);
+    // The length is the final page's, not the redirection's.
+    EXPECT_EQ(Result.ContentLength, u"14");
+    EXPECT_EQ(Result.Body, Final);
+    EXPECT_TRUE(Result.EndedOk);
+    EXPECT_EQ(Server.Requests().back().Path, "/final");
+    EXPECT_EQ(Server.Requests().back().Version, "HTTP/1.0");
+  }
+}
+
+TEST(Redirection, FailsWhenItLeadsNowhereSafe) {
+  THttpServer Server;
+  Server.Set("/loop", Redirect(302, "/loop"));
+  Server.Set("/file", Redirect(302, "file:///etc/passwd"));
+  Server.Set("/ftp", Redirect(302, "ftp://127.0.0.1/x"));
+  for (const char16_t* Start : {u"/loop", u"/file", u"/ftp"}) {
+    const auto Result = Fetch(Server, Start);
+    EXPECT_FALSE(Result.Sent);
+    EXPECT_FALSE(Result.ContentLength);
+    EXPECT_FALSE(Result.EndedOk);
+    EXPECT_TRUE(Result.Body.empty());
+  }
+  // The loop ends after the first request and ten redirections at most.
+  EXPECT_LE(Server.Requests().size(), 1u + 11u + 1u + 1u);
+}
+
+TEST(Authentication, AnswersABasicChallengeWithTheConnectionsCredentials) {
+  const struct {
+    const char* Name;
+    std::u16string User, Password;
+    std::string Body;
+    std::size_t Requests;
+  } Cases[] = {
+      {"right", u"user", u"p\u00e4ss:word", Final, 2},
+      {"wrong", u"user", u"guess", "<html><body>Unauthorized</body></html>\n", 2},
+      {"none", u"", u"", "<html><body>Unauthorized</body></html>\n", 1},
+  };
+  for (const auto& Case : Cases) {
+    THttpServer Server;
+    Server.Set("/protected", BasicAuth("user", "p\xC3\xA4ss:word", Page(Final)));
+    const auto Result = Fetch(Server, u"/protected", Case.User, Case.Password);
+    EXPECT_TRUE(Result.Sent) << Case.Name;
+    EXPECT_EQ(Result.Body, Case.Body) << Case.Name;
+    EXPECT_TRUE(Result.EndedOk) << Case.Name;
+    const auto Requests = Server.Requests();
+    ASSERT_EQ(Requests.size(), Case.Requests) << Case.Name;
+    // Never sent ahead of a challenge.
+    EXPECT_FALSE(Requests[0].Header("Authorization")) << Case.Name;
+  }
+}
+
+TEST(Authentication, CredentialsStayWithTheirHost) {
+  THttpServer Server;
+  THttpServer Other("127.0.0.2");
+  Other.Set("/x", BasicAuth("user", "secret", Page(Final)));
+  Server.Set("/x", BasicAuth("user", "secret", Page(Final)));
+  Server.Set("/to-other-address", BasicAuth("user", "secret", Redirect(302, Other.Url("/x"))));
+  Server.Set("/to-other-name",
+             BasicAuth("user", "secret", Redirect(302, "http://localhost:" + std::to_string(Server.Port()) + "/x")));
+  Server.Set("/to-same-host", BasicAuth("user", "secret", Redirect(302, "/x")));
+
+  const auto ToOtherAddress = Fetch(Server, u"/to-other-address", u"user", u"secret");
+  EXPECT_NE(ToOtherAddress.Body, Final);
+  ASSERT_EQ(Other.Requests().size(), 1u);
+  EXPECT_FALSE(Other.Requests()[0].Header("Authorization"));
+
+  const auto ToOtherName = Fetch(Server, u"/to-other-name", u"user", u"secret");
+  EXPECT_NE(ToOtherName.Body, Final);
+  auto Requests = Server.Requests();
+  ASSERT_FALSE(Requests.empty());
+  EXPECT_EQ(Requests.back().Path, "/x");
+  EXPECT_EQ(Requests.back().Header("Host"), "localhost:" + std::to_string(Server.Port()));
+  EXPECT_FALSE(Requests.back().Header("Authorization"));
+
+  // On the same host they still answer the next challenge.
+  const auto ToSameHost = Fetch(Server, u"/to-same-host", u"user", u"secret");
+  EXPECT_EQ(ToSameHost.Body, Final);
+}
+
+}  // namespace
