@@ -1,0 +1,89 @@
+#include "cli/event_log.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/sys/text.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string Utf8(std::u16string_view Text) { return sys::Utf16ToUtf8(Text); }
+
+void WriteLine(std::ostream& Out, const ordered_json& Line) {
+  // Text from the page may be anything; it is escaped, never interpreted.
+  Out << Line.dump(-1, ' ', false, ordered_json::error_handler_t::replace) << '\n' << std::flush;
+}
+
+ordered_json Event(const char* Name) { return ordered_json{{"event", Name}}; }
+
+}  // namespace
+
+void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoices& Choices) {
+  auto Notify = [&Out](const char* Name) { return [&Out, Name](ui::TObject*) { WriteLine(Out, Event(Name)); }; };
+  Engine.OnBeforeGetInfo() = Notify("OnBeforeGetInfo");
+  Engine.OnAfterGetInfo() = Notify("OnAfterGetInfo");
+  Engine.OnDownloadError() = Notify("OnDownloadError");
+  Engine.OnNoUpdateFound() = Notify("OnNoUpdateFound");
+  Engine.OnCannotExecute() = Notify("OnCannotExecute");
+  Engine.OnDownload() = [&Out, Choices](ui::TObject*, std::int32_t Total, std::int32_t Downloaded) {
+    if (!Choices.Progress) return;
+    auto Line = Event("OnDownload");
+    Line["Total"] = Total;
+    Line["Downloaded"] = Downloaded;
+    WriteLine(Out, Line);
+  };
+  Engine.OnUpdateAvailable() = [&Out, Choices](ui::TObject*, const std::u16string& ActualVersion,
+                                               const std::u16string& NewVersion, bool& CanUpdate) {
+    auto Line = Event("OnUpdateAvailable");
+    Line["ActualVersion"] = Utf8(ActualVersion);
+    Line["NewVersion"] = Utf8(NewVersion);
+    WriteLine(Out, Line);
+    if (Choices.Decline) CanUpdate = false;
+  };
+  Engine.OnBeforeShowInfo() = [&Out](ui::TObject*, bool& ShowInfo, bool&) {
+    WriteLine(Out, Event("OnBeforeShowInfo"));
+    ShowInfo = false;
+  };
+  Engine.OnAfterShowInfo() = [&Out](ui::TObject*, bool CheckForUpdate) {
+    auto Line = Event("OnAfterShowInfo");
+    Line["CheckForUpdate"] = CheckForUpdate;
+    WriteLine(Out, Line);
+  };
+  Engine.OnGetClientFileName() = [&Out](ui::TObject*, std::u16string& FileName) {
+    auto Line = Event("OnGetClientFileName");
+    Line["FileName"] = Utf8(FileName);
+    WriteLine(Out, Line);
+  };
+  Engine.OnClientFileExists() = [&Out, Choices](ui::TObject*, std::u16string& FileName, bool& Overwrite) {
+    if (Choices.KeepExisting) Overwrite = false;
+    auto Line = Event("OnClientFileExists");
+    Line["FileName"] = Utf8(FileName);
+    Line["Overwrite"] = Overwrite;
+    WriteLine(Out, Line);
+  };
+  auto FileEvent = [&Out](const char* Name) {
+    return [&Out, Name](ui::TObject*, const std::u16string& FileName) {
+      auto Line = Event(Name);
+      Line["FileName"] = Utf8(FileName);
+      WriteLine(Out, Line);
+    };
+  };
+  Engine.OnBeforeDownload() = FileEvent("OnBeforeDownload");
+  Engine.OnAfterDownload() = FileEvent("OnAfterDownload");
+}
+
+void WriteResultLine(TzuWebUpdate& Engine, std::ostream& Out, bool Result, bool TerminateRequested) {
+  WriteLine(Out, ordered_json{
+                     {"result", Result},
+                     {"ProductName", Utf8(Engine.ProductName())},
+                     {"ProductVersion", Utf8(Engine.ProductVersion())},
+                     {"UpdateURL", Utf8(Engine.UpdateURL())},
+                     {"ClientFileName", Utf8(Engine.ClientFileName())},
+                     {"RedirectionURL", Utf8(Engine.RedirectionURL())},
+                     {"Author", Utf8(Engine.Author())},
+                     {"EMail", Utf8(Engine.EMail())},
+                     {"RunParameters", Utf8(Engine.RunParameters())},
+                     {"TerminateRequested", TerminateRequested},
+                 });
+}

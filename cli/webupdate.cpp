@@ -1,0 +1,168 @@
+// webupdate: runs the update engine without a window, for site publishers and scripts.
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "cli/event_log.h"
+#include "platform/sys/files.h"
+#include "platform/sys/text.h"
+#include "platform/trust/trust.h"
+#include "platform/ui/application.h"
+#include "webupdate/zuWebUpdate.h"
+
+namespace {
+
+constexpr int ExitTrue = 0;
+constexpr int ExitFalse = 1;
+constexpr int ExitUsage = 2;
+
+const char* const Description =
+    "webupdate runs the update engine of our programs without a window. Use it to check what "
+    "your update site offers before you publish it, and to check an installer's signature "
+    "before you upload it.\n\n"
+    "The site's information page is an HTML page with META tags, one per line, for example:\n"
+    "  <META NAME=\"zuProduct\" CONTENT=\"My Product\">\n"
+    "  <META NAME=\"zuVersion\" CONTENT=\"2.1\">\n"
+    "  <META NAME=\"zuDownload\" CONTENT=\"/download/setup.exe\">\n"
+    "  <META NAME=\"zuClientSideName\" CONTENT=\"setup.exe\">\n"
+    "  <META NAME=\"zuRunParameters\" CONTENT=\"/S\">\n"
+    "and optionally zuAuthor, zuEmail and zuRedirection (the address of a further page to read "
+    "instead).\n\n"
+    "Output: one JSON object per line on standard output, the engine's events in the order "
+    "they happen, then a result line. Exit status: 0 when the command succeeded (the update "
+    "file was downloaded completely, the page was read, or the signature is valid), 1 when it "
+    "did not, 2 for a usage error.";
+
+struct TConnectionOptions {
+  std::uint32_t Port = 80;
+  std::string User;
+};
+
+void AddConnectionOptions(CLI::App& Command, TConnectionOptions& Options) {
+  Command.add_option("--port", Options.Port, "HTTP port of every request (only its low 16 bits count)")
+      ->capture_default_str();
+  Command.add_option("--user", Options.User,
+                     "user name for servers that ask for one; the password is read from the "
+                     "environment variable WEBUPDATE_PASSWORD, never from the command line");
+}
+
+void ApplyConnectionOptions(TzuWebUpdate& Engine, const TConnectionOptions& Options) {
+  Engine.HTTPPort() = Options.Port;
+  Engine.UserName() = sys::Utf8ToUtf16(Options.User);
+  const char* Password = std::getenv("WEBUPDATE_PASSWORD");
+  Engine.Password() = Password != nullptr ? sys::Utf8ToUtf16(Password) : u"";
+}
+
+// Loads the trust anchors of --trust-store; false (and a message) when that fails.
+bool ApplyTrustStore(const std::string& Path) {
+  std::string Reason;
+  if (Path.empty() || trust::UseTrustStoreFile(Path, Reason)) return true;
+  std::cerr << "webupdate: cannot use trust store " << Path << ": " << Reason << '\n';
+  return false;
+}
+
+int Verify(const std::string& File) {
+  const sys::TFileHandle Handle = sys::OpenForReading(sys::Utf8ToUtf16(File));
+  const trust::TTrustResult Result =
+      Handle ? trust::VerifyFileSignature(Handle.Get()) : trust::TTrustResult{false, "cannot open file", ""};
+  std::cout << nlohmann::ordered_json{{"file", File},
+                                      {"valid", Result.Valid},
+                                      {"reason", Result.Reason},
+                                      {"signer", Result.Signer}}
+                   .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+            << '\n';
+  return Result.Valid ? ExitTrue : ExitFalse;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App App(Description, "webupdate");
+  App.require_subcommand(1);
+  App.get_formatter()->column_width(34);
+
+  TConnectionOptions Connection;
+  std::string URL, LocalVersion = "1.0", TargetFolder, TrustStore, VerifyFile;
+  TzuVersionFormat VersionFormat = vfStandard;
+  bool Overwrite = false, NoRun = false, NoTerminate = false;
+  TEventLogChoices Choices;
+
+  CLI::App* Check = App.add_subcommand(
+      "check", "Run one whole update check against an information page: read it, compare versions, download "
+               "the update file, verify its signature and start it.");
+  Check->add_option("URL", URL, "address of the information page (http://host/path)")->required();
+  Check->add_option("--local-version", LocalVersion, "the version installed locally")->capture_default_str();
+  Check
+      ->add_option("--version-format", VersionFormat,
+                   "how versions compare: standard (dot-separated integers), string (text order) or number "
+                   "(one decimal number)")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, TzuVersionFormat>{{"standard", vfStandard}, {"string", vfString}, {"number", vfNumber}}))
+      ->default_str("standard");
+  Check->add_option("--target-folder", TargetFolder,
+                    "folder for the update file, written with a trailing /; when it is not an existing folder, "
+                    "the user's private temporary folder is used");
+  AddConnectionOptions(*Check, Connection);
+  Check->add_flag("--overwrite", Overwrite, "replace an existing file of the same name");
+  Check->add_flag("--no-run", NoRun, "download only: do not verify and start the file");
+  Check->add_flag("--no-terminate", NoTerminate, "do not ask the host to end after starting the file");
+  Check->add_flag("--decline", Choices.Decline, "answer 'no' when an update is available");
+  Check->add_flag("--keep-existing", Choices.KeepExisting, "never overwrite an existing file");
+  Check->add_flag("--progress", Choices.Progress, "also print a line for every chunk received");
+  Check->add_option("--trust-store", TrustStore, "PEM file of the certificates to trust instead of the built-in ones")
+      ->check(CLI::ExistingFile);
+
+  CLI::App* Page = App.add_subcommand(
+      "page", "Read an information page (following its redirections) and print what the engine found in it.");
+  Page->add_option("URL", URL, "address of the information page")->required();
+  AddConnectionOptions(*Page, Connection);
+
+  CLI::App* VerifyCommand = App.add_subcommand(
+      "verify", "Check that an installer carries a valid signature from a trusted signer, as the engine "
+                "does before it starts a downloaded file.");
+  VerifyCommand->add_option("FILE", VerifyFile, "the file to check")->required();
+  VerifyCommand
+      ->add_option("--trust-store", TrustStore, "PEM file of the certificates to trust instead of the built-in ones")
+      ->check(CLI::ExistingFile);
+
+  try {
+    App.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << App.help();
+    return ExitTrue;
+  } catch (const CLI::ParseError& Error) {
+    if (Error.get_exit_code() == 0) return App.exit(Error);
+    std::string Message = Error.what();
+    std::replace(Message.begin(), Message.end(), '\n', ' ');
+    std::cerr << "webupdate: " << Message << " (see webupdate --help)\n";
+    return ExitUsage;
+  }
+
+  if (!ApplyTrustStore(TrustStore)) return ExitUsage;
+  if (VerifyCommand->parsed()) return Verify(VerifyFile);
+
+  ui::TApplication Application(ui::TBackendKind::Headless);
+  TzuWebUpdate Engine(nullptr);
+  Engine.ProductInfo().SetURL(sys::Utf8ToUtf16(URL));
+  ApplyConnectionOptions(Engine, Connection);
+
+  bool Result = false;
+  if (Page->parsed()) {
+    Result = Engine.ReadInfoPage();
+  } else {
+    Engine.ProductInfo().Version() = sys::Utf8ToUtf16(LocalVersion);
+    Engine.ProductInfo().VersionFormat() = VersionFormat;
+    Engine.TargetFolder() = sys::Utf8ToUtf16(TargetFolder);
+    if (Overwrite) Engine.Options().Include(uoOverwrite);
+    if (NoRun) Engine.Options().Exclude(uoRunUpdate);
+    if (NoTerminate) Engine.Options().Exclude(uoTerminate);
+    AttachEventLog(Engine, std::cout, Choices);
+    Result = Engine.CheckForAnUpdate();
+  }
+  WriteResultLine(Engine, std::cout, Result, Application.Terminated());
+  return Result ? ExitTrue : ExitFalse;
+}
