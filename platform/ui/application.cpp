@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/ui/backend.h"
+#include "platform/ui/forms.h"
 
 namespace ui {
 
@@ -11,13 +12,15 @@ namespace {
 TApplication* CurrentApplication = nullptr;
 }
 
-TApplication::TApplication(TBackendKind Kind) : FKind(Kind) {
+TApplication::TApplication(TBackendKind Kind) : TComponent(nullptr), FKind(Kind) {
   assert(CurrentApplication == nullptr && "one application object per program");
-  CurrentApplication = this;
   FBackend = Kind == TBackendKind::Gtk ? CreateGtkBackend(*this) : CreateHeadlessBackend(*this);
+  CurrentApplication = this;
 }
 
 TApplication::~TApplication() {
+  // The forms go while the backend that shows them is still there.
+  DestroyComponents();
   FBackend.reset();
   CurrentApplication = nullptr;
 }
@@ -27,14 +30,33 @@ void TApplication::SetTitle(std::u16string Title) {
   FBackend->SetTitle(FTitle);
 }
 
+void TApplication::Run() {
+  if (FMainForm == nullptr) return;
+  FMainForm->Show();
+  while (!FTerminated && FBackend->HandleMessage()) {
+  }
+}
+
 void TApplication::ProcessMessages() { FBackend->ProcessMessages(); }
+
+bool TApplication::HandleMessage() { return FBackend->HandleMessage(); }
 
 void TApplication::Terminate() {
   FTerminated = true;
   FBackend->Terminate();
 }
 
-std::uintptr_t TApplication::MainFormHandle() const { return FBackend->MainFormHandle(); }
+std::uintptr_t TApplication::MainFormHandle() const {
+  return FMainForm != nullptr ? FMainForm->FormPeer().Handle() : 0;
+}
+
+int TApplication::MessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) {
+  return FBackend->MessageBox(Text, Caption, Flags);
+}
+
+void TApplication::FormDestroyed(TForm& Form) {
+  if (FMainForm == &Form) FMainForm = nullptr;
+}
 
 TApplication& Application() {
   assert(CurrentApplication != nullptr && "no application object");

@@ -9,9 +9,13 @@ TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
 }
 
 TComponent::~TComponent() {
-  // Owned components go first, the last created first; each unlinks itself.
-  while (!FComponents.empty()) delete FComponents.back();
+  DestroyComponents();
   if (FOwner != nullptr) std::erase(FOwner->FComponents, this);
+}
+
+void TComponent::DestroyComponents() {
+  // Each owned component unlinks itself as it goes.
+  while (!FComponents.empty()) delete FComponents.back();
 }
 
 }  // namespace ui

@@ -1,0 +1,203 @@
+// The GTK 3 backend: the application side (start-up, message loop, message box).
+
+#include <gdk/gdkx.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/sys/text.h"
+#include "platform/ui/gtk/gtk_peers.h"
+
+namespace ui::gtk {
+
+std::string Utf8(const std::u16string& Text) { return sys::Utf16ToUtf8(Text); }
+
+std::string MnemonicText(const std::u16string& Caption) {
+  std::u16string Converted;
+  Converted.reserve(Caption.size() + 2);
+  for (std::size_t I = 0; I < Caption.size(); ++I) {
+    const char16_t C = Caption[I];
+    if (C == u'&') {
+      if (I + 1 < Caption.size() && Caption[I + 1] == u'&') {
+        Converted += u'&';
+        ++I;
+      } else {
+        Converted += u'_';
+      }
+    } else if (C == u'_') {
+      Converted += u"__";
+    } else {
+      Converted += C;
+    }
+  }
+  return Utf8(Converted);
+}
+
+void FocusIfNoWindowManager(GtkWidget* Window) {
+  GdkWindow* Native = gtk_widget_get_window(Window);
+  if (Native == nullptr || !GDK_IS_X11_WINDOW(Native)) return;
+  GdkScreen* Screen = gtk_widget_get_screen(Window);
+  if (gdk_x11_screen_supports_net_wm_hint(Screen, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"))) return;
+  gdk_window_focus(Native, GDK_CURRENT_TIME);
+}
+
+class TGtkBackend final : public TApplicationBackend {
+ public:
+  explicit TGtkBackend(TApplication& Owner) : FApplication(Owner) {
+    // GTK sets up OpenGL by default, which costs time and memory a form never uses.
+    setenv("GDK_GL", "disable", 0);
+    static bool Initialised = false;
+    if (!Initialised) {
+      if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the display");
+      Initialised = true;
+    }
+  }
+
+  void SetTitle(const std::u16string& Title) override {
+    // GLib takes the application name once only.
+    static bool NameSet = false;
+    if (NameSet || Title.empty()) return;
+    g_set_application_name(Utf8(Title).c_str());
+    NameSet = true;
+  }
+
+  void ProcessMessages() override {
+    // Bounded, so that a source that is always ready cannot keep the caller here.
+    constexpr int MostMessages = 1000;
+    for (int I = 0; I < MostMessages && g_main_context_iteration(nullptr, FALSE); ++I) {
+    }
+  }
+
+  bool HandleMessage() override {
+    g_main_context_iteration(nullptr, TRUE);
+    return true;
+  }
+
+  void Terminate() override { g_main_context_wakeup(nullptr); }
+
+  int MessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) override;
+
+  std::unique_ptr<TFormPeer> CreateFormPeer(TForm& Form) override { return NewFormPeer(*this, Form); }
+  std::unique_ptr<TLabelPeer> CreateLabelPeer(TLabel& Label) override { return NewLabelPeer(Label); }
+  std::unique_ptr<TImagePeer> CreateImagePeer(TImage& Image) override { return NewImagePeer(Image); }
+  std::unique_ptr<TProgressBarPeer> CreateProgressBarPeer(TProgressBar& Bar) override {
+    return NewProgressBarPeer(Bar);
+  }
+  std::unique_ptr<TPanelPeer> CreatePanelPeer(TPanel& Panel) override { return NewPanelPeer(Panel); }
+  std::unique_ptr<TButtonPeer> CreateButtonPeer(TButton& Button) override { return NewButtonPeer(Button); }
+  std::unique_ptr<TCheckBoxPeer> CreateCheckBoxPeer(TCheckBox& CheckBox) override {
+    return NewCheckBoxPeer(CheckBox);
+  }
+  std::unique_ptr<TWebBrowserPeer> CreateWebBrowserPeer(TWebBrowser& Browser) override {
+    return NewWebBrowserPeer(Browser);
+  }
+  std::unique_ptr<TTimerPeer> CreateTimerPeer(TTimer& Timer) override { return NewTimerPeer(Timer); }
+
+ private:
+  // The window a message box belongs to: the active form, else the main form.
+  GtkWindow* MessageBoxParent() const {
+    GtkWindow* Parent = nullptr;
+    GList* Toplevels = gtk_window_list_toplevels();
+    for (GList* Item = Toplevels; Item != nullptr; Item = Item->next) {
+      GtkWindow* Window = GTK_WINDOW(Item->data);
+      if (gtk_window_is_active(Window) && gtk_widget_get_visible(GTK_WIDGET(Window))) Parent = Window;
+    }
+    g_list_free(Toplevels);
+    if (Parent == nullptr && FApplication.MainForm() != nullptr && FApplication.MainForm()->Visible()) {
+      Parent = FormWindow(*FApplication.MainForm());
+    }
+    return Parent;
+  }
+
+  TApplication& FApplication;
+};
+
+int TGtkBackend::MessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) {
+  const int Escape = MessageBoxEscapeResult(Flags);
+  if (FApplication.Terminated()) return Escape;
+
+  GtkMessageType Type = GTK_MESSAGE_OTHER;
+  const char* IconName = nullptr;
+  switch (Flags & 0xF0) {
+    case MB_ICONERROR:
+      Type = GTK_MESSAGE_ERROR;
+      IconName = "dialog-error";
+      break;
+    case MB_ICONQUESTION:
+      Type = GTK_MESSAGE_QUESTION;
+      IconName = "dialog-question";
+      break;
+    case MB_ICONWARNING:
+      Type = GTK_MESSAGE_WARNING;
+      IconName = "dialog-warning";
+      break;
+    case MB_ICONINFORMATION:
+      Type = GTK_MESSAGE_INFO;
+      IconName = "dialog-information";
+      break;
+  }
+  // GTK breaks lines at LF; a CR would show as a glyph.
+  std::u16string Lines;
+  for (std::size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] == u'\r' && I + 1 < Text.size() && Text[I + 1] == u'\n') continue;
+    Lines += Text[I] == u'\r' ? u'\n' : Text[I];
+  }
+
+  GtkWidget* Dialog = gtk_message_dialog_new(MessageBoxParent(), GTK_DIALOG_MODAL, Type,
+                                             MessageBoxHasCancel(Flags) ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK,
+                                             "%s", Utf8(Lines).c_str());
+  const std::string Title = Utf8(Caption);
+  gtk_window_set_title(GTK_WINDOW(Dialog), Title.c_str());
+  // The title shows on every desktop, window manager or none, in a title bar of our own.
+  GtkWidget* TitleBar = gtk_header_bar_new();
+  gtk_header_bar_set_title(GTK_HEADER_BAR(TitleBar), Title.c_str());
+  gtk_widget_show(TitleBar);
+  gtk_window_set_titlebar(GTK_WINDOW(Dialog), TitleBar);
+  if (IconName != nullptr) {
+    // GTK 3.24 shows no icon in a message dialog unless it is given one.
+    GtkWidget* Icon = gtk_image_new_from_icon_name(IconName, GTK_ICON_SIZE_DIALOG);
+    gtk_widget_show(Icon);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(Dialog), Icon);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+  gtk_window_set_position(GTK_WINDOW(Dialog), GTK_WIN_POS_CENTER);
+
+  struct TAnswer {
+    bool Given = false;
+    int Response = GTK_RESPONSE_NONE;
+  } Answer;
+  g_signal_connect(Dialog, "response", G_CALLBACK(+[](GtkDialog*, gint Response, gpointer Data) {
+                     auto* Result = static_cast<TAnswer*>(Data);
+                     Result->Given = true;
+                     Result->Response = Response;
+                   }),
+                   &Answer);
+  g_signal_connect(Dialog, "map-event", G_CALLBACK(+[](GtkWidget* Widget, GdkEvent*, gpointer) -> gboolean {
+                     FocusIfNoWindowManager(Widget);
+                     return FALSE;
+                   }),
+                   nullptr);
+  gtk_widget_show(Dialog);
+  while (!Answer.Given && !FApplication.Terminated()) g_main_context_iteration(nullptr, TRUE);
+  gtk_widget_destroy(Dialog);
+
+  switch (Answer.Response) {
+    case GTK_RESPONSE_OK:
+      return IDOK;
+    case GTK_RESPONSE_CANCEL:
+      return IDCANCEL;
+    default:
+      return Escape;
+  }
+}
+
+}  // namespace ui::gtk
+
+namespace ui {
+
+std::unique_ptr<TApplicationBackend> CreateGtkBackend(TApplication& Owner) {
+  return std::make_unique<gtk::TGtkBackend>(Owner);
+}
+
+}  // namespace ui

@@ -1,0 +1,26 @@
+#pragma once
+// Facts about the GTK side of forms and controls, for tests of the GTK backend.
+
+#include <gtk/gtk.h>
+
+#include <cstddef>
+
+#include "platform/ui/forms.h"
+#include "platform/ui/std_controls.h"
+
+namespace ui::gtk {
+
+class TProgressBarProbe {
+ public:
+  virtual ~TProgressBarProbe() = default;
+  virtual std::size_t NativeUpdates() const = 0;
+};
+
+// The widget of a control; for a form its top-level window.
+GtkWidget* ControlWidget(const TControl& Control);
+// The widget that is a form's client area.
+GtkWidget* FormClientWidget(const TForm& Form);
+// How often the bar's GTK widget was told a new fraction.
+std::size_t ProgressBarUpdates(const TProgressBar& Bar);
+
+}  // namespace ui::gtk

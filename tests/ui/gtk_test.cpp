@@ -1,0 +1,424 @@
+// The GTK backend with real windows on the display (scripts/test.sh starts Xvfb when
+// there is none): what the window system shows must match what the framework was told.
+
+#include <gtest/gtest.h>
+// After gtest: the X11 headers define None and Bool as macros.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "platform/ui/application.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/gtk/gtk_probe.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/timer.h"
+#include "tests/ui/test_picture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class GtkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    App = std::make_unique<ui::TApplication>(ui::TBackendKind::Gtk);
+  }
+  void TearDown() override { App.reset(); }
+
+  // Runs Step on a timer every 50 ms while the loop of Run (or a modal loop) goes on,
+  // until Step returns true; gives up (and terminates) after ten seconds.
+  void EveryTick(std::function<bool()> Step) {
+    Poll = std::make_unique<ui::TTimer>(nullptr);
+    Poll->SetInterval(50);
+    Poll->OnTimer() = [this, Step = std::move(Step)](ui::TObject*) {
+      if (++PollTicks > 200) {
+        ADD_FAILURE() << "the window system never got there";
+        Poll->SetEnabled(false);
+        App->Terminate();
+        return;
+      }
+      if (Step()) Poll->SetEnabled(false);
+    };
+  }
+
+  std::unique_ptr<ui::TApplication> App;
+  std::unique_ptr<ui::TTimer> Poll;
+  int PollTicks = 0;
+};
+
+fs::path Screenshot(const std::string& Name) {
+  gdk_display_sync(gdk_display_get_default());
+  const fs::path Folder = UI_TEST_ARTIFACTS;
+  fs::create_directories(Folder);
+  const fs::path File = Folder / (Name + ".png");
+  const std::string Command = "import -window root '" + File.string() + "'";
+  EXPECT_EQ(std::system(Command.c_str()), 0) << Command;
+  return File;
+}
+
+GdkRectangle FrameOf(GtkWidget* Window) {
+  GdkRectangle Frame{};
+  gdk_window_get_frame_extents(gtk_widget_get_window(Window), &Frame);
+  return Frame;
+}
+
+GdkRectangle ScreenArea() {
+  GdkRectangle Area{};
+  GdkDisplay* Display = gdk_display_get_default();
+  gdk_monitor_get_workarea(gdk_display_get_monitor(Display, 0), &Area);
+  return Area;
+}
+
+void ExpectCentred(GtkWidget* Window) {
+  const GdkRectangle Frame = FrameOf(Window);
+  const GdkRectangle Screen = ScreenArea();
+  EXPECT_NEAR(Frame.x - Screen.x, (Screen.width - Frame.width) / 2, 1);
+  EXPECT_NEAR(Frame.y - Screen.y, (Screen.height - Frame.height) / 2, 1);
+}
+
+// Widgets of a type, internal children included, that are shown.
+int CountShown(GtkWidget* Root, GType Type) {
+  struct TCount {
+    GType Type;
+    int Found = 0;
+    static void Visit(GtkWidget* Widget, gpointer Data) {
+      auto* Self = static_cast<TCount*>(Data);
+      if (!gtk_widget_get_visible(Widget)) return;
+      if (G_TYPE_CHECK_INSTANCE_TYPE(Widget, Self->Type)) ++Self->Found;
+      if (GTK_IS_CONTAINER(Widget)) gtk_container_forall(GTK_CONTAINER(Widget), Visit, Data);
+    }
+  } Count{Type};
+  TCount::Visit(Root, &Count);
+  return Count.Found;
+}
+
+// The client area's top left corner on the screen.
+GdkPoint ClientOrigin(const ui::TForm& Form) {
+  GtkWidget* Client = ui::gtk::FormClientWidget(Form);
+  GtkWidget* Window = ui::gtk::ControlWidget(Form);
+  int X = 0;
+  int Y = 0;
+  gtk_widget_translate_coordinates(Client, Window, 0, 0, &X, &Y);
+  int RootX = 0;
+  int RootY = 0;
+  gdk_window_get_origin(gtk_widget_get_window(Window), &RootX, &RootY);
+  return {RootX + X, RootY + Y};
+}
+
+struct TPixel {
+  int Red, Green, Blue;
+  bool operator==(const TPixel&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& Out, const TPixel& Pixel) {
+  return Out << "rgb(" << Pixel.Red << "," << Pixel.Green << "," << Pixel.Blue << ")";
+}
+
+TPixel PixelAt(GdkPixbuf* Picture, int X, int Y) {
+  const guchar* Pixel = gdk_pixbuf_get_pixels(Picture) + Y * gdk_pixbuf_get_rowstride(Picture) +
+                        X * gdk_pixbuf_get_n_channels(Picture);
+  return {Pixel[0], Pixel[1], Pixel[2]};
+}
+
+bool ProcessHasLoaded(const std::string& Library) {
+  std::ifstream Maps("/proc/self/maps");
+  std::stringstream Text;
+  Text << Maps.rdbuf();
+  return Text.str().find(Library) != std::string::npos;
+}
+
+// The update window's layout.
+class TUpdateWindow : public ui::TForm {
+ public:
+  explicit TUpdateWindow(ui::TComponent* AOwner) : TForm(AOwner) {
+    SetCaption(u"Update software");
+    SetBorderStyle(ui::bsSingle);
+    SetBorderIcons({});
+    SetPosition(ui::poScreenCenter);
+    SetClientWidth(492);
+    SetClientHeight(78);
+    Label1 = new ui::TLabel(this);
+    Label1->SetParent(this);
+    Label1->SetBounds(70, 16, 171, 13);
+    Label1->SetCaption(u"Downloading update. Please wait...");
+    Image1 = new ui::TImage(this);
+    Image1->SetParent(this);
+    Image1->SetBounds(8, 14, 48, 48);
+    Image1->SetAutoSize(true);
+    Image1->SetTransparent(true);
+    Image1->LoadPicture(uitest::DiscPng(48, 48));
+    ProgressBar1 = new ui::TProgressBar(this);
+    ProgressBar1->SetParent(this);
+    ProgressBar1->SetBounds(70, 43, 406, 17);
+    ProgressBar1->SetPosition(40);
+    OnActivate() = [this](ui::TObject*) { ++Activations; };
+  }
+  ui::TLabel* Label1;
+  ui::TImage* Image1;
+  ui::TProgressBar* ProgressBar1;
+  int Activations = 0;
+};
+
+TEST_F(GtkTest, UpdateWindowShowsAsDesigned) {
+  TUpdateWindow* Form = nullptr;
+  App->SetTitle(u"Software Update");
+  App->CreateForm(Form);
+  GtkWidget* Window = ui::gtk::ControlWidget(*Form);
+  GtkWidget* Client = ui::gtk::FormClientWidget(*Form);
+
+  fs::path Shot;
+  int Settled = 0;
+  EveryTick([&] {
+    // Mapped and activated, then a few ticks for the first frame to be drawn.
+    if (!gtk_widget_get_mapped(Window) || Form->Activations == 0 || ++Settled < 4) return false;
+    Shot = Screenshot("update_window");
+    App->Terminate();
+    return true;
+  });
+  App->Run();
+
+  EXPECT_EQ(Form->Activations, 1);
+  EXPECT_EQ(App->MainFormHandle(), GDK_WINDOW_XID(gtk_widget_get_window(Window)));
+  EXPECT_EQ(gtk_widget_get_allocated_width(Client), 492);
+  EXPECT_EQ(gtk_widget_get_allocated_height(Client), 78);
+  EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(Window)));
+  ExpectCentred(Window);
+
+  // The caption in a title bar of our own, which has no button at all.
+  GtkWidget* TitleBar = gtk_window_get_titlebar(GTK_WINDOW(Window));
+  ASSERT_TRUE(GTK_IS_HEADER_BAR(TitleBar));
+  EXPECT_TRUE(gtk_widget_get_mapped(TitleBar));
+  EXPECT_STREQ(gtk_header_bar_get_title(GTK_HEADER_BAR(TitleBar)), "Update software");
+  EXPECT_EQ(CountShown(TitleBar, GTK_TYPE_BUTTON), 0);
+  EXPECT_GT(FrameOf(Window).height, 78 + 20);
+
+  // Controls where the form put them, the label as wide as its text.
+  GtkAllocation Bar;
+  gtk_widget_get_allocation(ui::gtk::ControlWidget(*Form->ProgressBar1), &Bar);
+  int BarX = 0;
+  int BarY = 0;
+  gtk_widget_translate_coordinates(ui::gtk::ControlWidget(*Form->ProgressBar1), Client, 0, 0, &BarX, &BarY);
+  EXPECT_EQ(BarX, 70);
+  EXPECT_EQ(BarY, 43);
+  EXPECT_EQ(Bar.width, 406);
+  EXPECT_EQ(Bar.height, 17);
+  EXPECT_EQ(gtk_widget_get_allocated_width(ui::gtk::ControlWidget(*Form->Label1)), Form->Label1->Width());
+  EXPECT_GT(Form->Label1->Width(), 100);
+
+  // In the screenshot: the picture's disc where it belongs, and its transparent corners
+  // showing the window's ground.
+  ASSERT_FALSE(Shot.empty());
+  GError* Error = nullptr;
+  GdkPixbuf* Screen = gdk_pixbuf_new_from_file(Shot.c_str(), &Error);
+  ASSERT_NE(Screen, nullptr) << (Error != nullptr ? Error->message : "");
+  const GdkPoint Origin = ClientOrigin(*Form);
+  const TPixel Ground = PixelAt(Screen, Origin.x + 3, Origin.y + 3);
+  EXPECT_EQ(PixelAt(Screen, Origin.x + 8 + 24, Origin.y + 14 + 24),
+            (TPixel{uitest::DiscRed, uitest::DiscGreen, uitest::DiscBlue}));
+  EXPECT_EQ(PixelAt(Screen, Origin.x + 8, Origin.y + 14), Ground);
+  EXPECT_NE(Ground, (TPixel{0, 0, 0}));
+  g_object_unref(Screen);
+
+  // A window without a browser never loads the browser engine; GL stays off too.
+  EXPECT_FALSE(ProcessHasLoaded("libwebkit2gtk"));
+  EXPECT_FALSE(ProcessHasLoaded("libEGL"));
+  EXPECT_FALSE(ProcessHasLoaded("libGLX"));
+}
+
+TEST_F(GtkTest, TerminateClosesAShownMessageBox) {
+  TUpdateWindow* Form = nullptr;
+  App->CreateForm(Form);
+
+  ui::TTimer Failure(nullptr);
+  Failure.SetInterval(100);
+  int Result = 0;
+  bool TerminatedWhenItReturned = false;
+  Failure.OnTimer() = [&](ui::TObject*) {
+    Failure.SetEnabled(false);
+    Result = App->MessageBox(u"Could not download an important update from the server.\r\n"
+                             u"Check your internet connection, then run installer again.",
+                             u"Error", ui::MB_OK | ui::MB_ICONERROR);
+    TerminatedWhenItReturned = App->Terminated();
+  };
+
+  GtkWidget* Box = nullptr;
+  int Settled = 0;
+  EveryTick([&] {
+    GList* Toplevels = gtk_window_list_toplevels();
+    for (GList* Item = Toplevels; Item != nullptr; Item = Item->next) {
+      if (GTK_IS_MESSAGE_DIALOG(Item->data) && gtk_widget_get_mapped(GTK_WIDGET(Item->data))) {
+        Box = GTK_WIDGET(Item->data);
+      }
+    }
+    g_list_free(Toplevels);
+    if (Box == nullptr || ++Settled < 4) return false;
+
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(Box)), "Error");
+    GtkWidget* TitleBar = gtk_window_get_titlebar(GTK_WINDOW(Box));
+    EXPECT_TRUE(GTK_IS_HEADER_BAR(TitleBar) && gtk_widget_get_mapped(TitleBar));
+    EXPECT_STREQ(gtk_header_bar_get_title(GTK_HEADER_BAR(TitleBar)), "Error");
+    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(Box)));
+    // One button, OK, and nothing else to press.
+    EXPECT_EQ(CountShown(Box, GTK_TYPE_BUTTON), 1);
+    GtkWidget* Ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(Box), GTK_RESPONSE_OK);
+    EXPECT_TRUE(GTK_IS_BUTTON(Ok));
+    if (GTK_IS_BUTTON(Ok)) {
+      EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(Ok)), "_OK");
+    }
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget* Icon = gtk_message_dialog_get_image(GTK_MESSAGE_DIALOG(Box));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    EXPECT_TRUE(GTK_IS_IMAGE(Icon) && gtk_widget_get_mapped(Icon));
+    const gchar* IconName = nullptr;
+    if (GTK_IS_IMAGE(Icon)) gtk_image_get_icon_name(GTK_IMAGE(Icon), &IconName, nullptr);
+    EXPECT_STREQ(IconName, "dialog-error");
+    gchar* Text = nullptr;
+    g_object_get(Box, "text", &Text, nullptr);
+    EXPECT_STREQ(Text,
+                 "Could not download an important update from the server.\n"
+                 "Check your internet connection, then run installer again.");
+    g_free(Text);
+    ExpectCentred(Box);
+    Screenshot("error_box");
+    App->Terminate();
+    return true;
+  });
+  App->Run();
+
+  EXPECT_EQ(Result, ui::IDOK);
+  EXPECT_TRUE(TerminatedWhenItReturned);
+  ASSERT_NE(Box, nullptr);
+  // The box has gone with its loop.
+  GList* Toplevels = gtk_window_list_toplevels();
+  for (GList* Item = Toplevels; Item != nullptr; Item = Item->next) EXPECT_FALSE(GTK_IS_MESSAGE_DIALOG(Item->data));
+  g_list_free(Toplevels);
+}
+
+TEST_F(GtkTest, ProgressBarTouchesGtkOnlyWhenTheFilledWidthChanges) {
+  auto* Form = ui::Create<TUpdateWindow>(nullptr);
+  ui::TProgressBar& Bar = *Form->ProgressBar1;
+  Bar.SetPosition(0);
+  const std::size_t Before = ui::gtk::ProgressBarUpdates(Bar);
+  Bar.SetMax(1000000);
+  for (int Position = 0; Position <= 1000000; ++Position) Bar.SetPosition(Position);
+  // One update for each pixel the 406-pixel bar gains, not one for each position.
+  EXPECT_EQ(ui::gtk::ProgressBarUpdates(Bar) - Before, 406u);
+  EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(ui::gtk::ControlWidget(Bar))), 1.0);
+  delete Form;
+}
+
+// A dialog with the information dialog's buttons and check box.
+class TChoiceDialog : public ui::TForm {
+ public:
+  explicit TChoiceDialog(ui::TComponent* AOwner) : TForm(AOwner) {
+    SetCaption(u"zuWebUpdate");
+    SetBorderIcons({});
+    SetPosition(ui::poScreenCenter);
+    SetClientWidth(522);
+    SetClientHeight(426);
+    Panel_Bottom = new ui::TPanel(this);
+    Panel_Bottom->SetParent(this);
+    Panel_Bottom->SetBounds(0, 385, 522, 41);
+    Panel_Bottom->SetAlign(ui::alBottom);
+    Panel_Bottom->SetBevelOuter(ui::bvNone);
+    btn_OK = new ui::TButton(this);
+    btn_OK->SetParent(Panel_Bottom);
+    btn_OK->SetBounds(183, 10, 75, 25);
+    btn_OK->SetCaption(u"&OK");
+    btn_OK->SetDefault(true);
+    btn_OK->SetModalResult(ui::mrOk);
+    btn_OK->SetCursor(ui::crHandPoint);
+    btn_Cancel = new ui::TButton(this);
+    btn_Cancel->SetParent(Panel_Bottom);
+    btn_Cancel->SetBounds(261, 10, 75, 25);
+    btn_Cancel->SetCaption(u"&Cancel");
+    btn_Cancel->SetCancel(true);
+    btn_Cancel->SetModalResult(ui::mrCancel);
+    Panel2 = new ui::TPanel(this);
+    Panel2->SetParent(this);
+    Panel2->SetBounds(0, 354, 522, 31);
+    Panel2->SetAlign(ui::alBottom);
+    Panel2->SetBevelOuter(ui::bvNone);
+    Panel2->SetBorderStyle(ui::bsSingle);
+    chk_FutureUpdate = new ui::TCheckBox(this);
+    chk_FutureUpdate->SetParent(Panel2);
+    chk_FutureUpdate->SetBounds(8, 6, 497, 17);
+    chk_FutureUpdate->SetCaption(u"C&heck for updates in the future");
+    chk_FutureUpdate->SetChecked(true);
+    Panel1 = new ui::TPanel(this);
+    Panel1->SetParent(this);
+    Panel1->SetAlign(ui::alClient);
+    Panel1->SetBevelOuter(ui::bvLowered);
+    Panel1->SetBevelInner(ui::bvSpace);
+    Panel1->SetCaption(u"Panel1");
+  }
+  ui::TPanel* Panel_Bottom;
+  ui::TButton* btn_OK;
+  ui::TButton* btn_Cancel;
+  ui::TPanel* Panel2;
+  ui::TCheckBox* chk_FutureUpdate;
+  ui::TPanel* Panel1;
+};
+
+TEST_F(GtkTest, ModalDialogEndsByKeysAndButtons) {
+  auto* Dialog = ui::Create<TChoiceDialog>(nullptr);
+  GtkWidget* Window = ui::gtk::ControlWidget(*Dialog);
+  GtkWidget* Client = ui::gtk::FormClientWidget(*Dialog);
+
+  // Each use: wait until the dialog is up and has the focus, then act as the user.
+  auto Use = [&](std::function<void()> User) {
+    PollTicks = 0;
+    int Settled = 0;
+    EveryTick([&, User] {
+      if (!gtk_widget_get_mapped(Window) || !Dialog->Active() || ++Settled < 3) return false;
+      User();
+      return true;
+    });
+    return Dialog->ShowModal();
+  };
+  auto Key = [](const char* Name) {
+    const std::string Command = std::string("xdotool key ") + Name;
+    EXPECT_EQ(std::system(Command.c_str()), 0) << Command;
+  };
+
+  bool Checked = false;
+  EXPECT_EQ(Use([&] {
+              ExpectCentred(Window);
+              EXPECT_EQ(gtk_widget_get_allocated_width(Client), 522);
+              EXPECT_EQ(gtk_widget_get_allocated_height(Client), 426);
+              int X = 0;
+              int Y = 0;
+              gtk_widget_translate_coordinates(ui::gtk::ControlWidget(*Dialog->btn_OK), Client, 0, 0, &X, &Y);
+              EXPECT_EQ(X, 183);
+              EXPECT_EQ(Y, 385 + 10);
+              gtk_widget_translate_coordinates(ui::gtk::ControlWidget(*Dialog->chk_FutureUpdate), Client, 0, 0, &X,
+                                               &Y);
+              EXPECT_EQ(X, 8 + 1);  // inside Panel2's frame
+              EXPECT_EQ(Y, 354 + 1 + 6);
+              Screenshot("choice_dialog");
+              Key("Escape");
+            }),
+            ui::mrCancel);
+  EXPECT_FALSE(gtk_widget_get_visible(Window));
+  EXPECT_EQ(Use([&] { Key("Return"); }), ui::mrOk);
+  EXPECT_EQ(Use([&] {
+              gtk_button_clicked(GTK_BUTTON(ui::gtk::ControlWidget(*Dialog->chk_FutureUpdate)));
+              Checked = Dialog->chk_FutureUpdate->Checked();
+              gtk_button_clicked(GTK_BUTTON(ui::gtk::ControlWidget(*Dialog->btn_OK)));
+            }),
+            ui::mrOk);
+  EXPECT_FALSE(Checked);
+  EXPECT_FALSE(Dialog->chk_FutureUpdate->Checked());
+  Poll.reset();
+  delete Dialog;
+}
+
+}  // namespace
