@@ -2,7 +2,9 @@
 // there is none): what the window system shows must match what the framework was told.
 
 #include <gtest/gtest.h>
-// After gtest: the X11 headers define None and Bool as macros.
+
+#include "tests/support/http_server.h"
+// After these: the X11 headers define None, Bool and Status as macros.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -15,10 +17,12 @@
 #include <string>
 
 #include "platform/ui/application.h"
+#include "platform/sys/text.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/gtk/gtk_probe.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/timer.h"
+#include "platform/ui/web_browser.h"
 #include "tests/ui/test_picture.h"
 
 namespace {
@@ -315,6 +319,28 @@ TEST_F(GtkTest, ProgressBarTouchesGtkOnlyWhenTheFilledWidthChanges) {
   delete Form;
 }
 
+TEST_F(GtkTest, ATimerTicksInsideAMessageLoopRunByItsOwnHandler) {
+  ui::TTimer Timer(nullptr);
+  Timer.SetInterval(20);
+  int Nested = 0;
+  bool Inside = false;
+  Timer.OnTimer() = [&](ui::TObject*) {
+    if (Inside) {
+      ++Nested;
+      return;
+    }
+    // Like the engine's transfer inside the update window's tick.
+    Inside = true;
+    while (Nested < 2 && !App->Terminated()) App->HandleMessage();
+    Inside = false;
+    Timer.SetEnabled(false);
+  };
+  EveryTick([&] { return Nested >= 2; });  // only a guard against waiting forever
+  while (Timer.Enabled() && !App->Terminated()) App->HandleMessage();
+  EXPECT_EQ(Nested, 2);
+  EXPECT_FALSE(App->Terminated());
+}
+
 // A dialog with the information dialog's buttons and check box.
 class TChoiceDialog : public ui::TForm {
  public:
@@ -417,6 +443,37 @@ TEST_F(GtkTest, ModalDialogEndsByKeysAndButtons) {
             ui::mrOk);
   EXPECT_FALSE(Checked);
   EXPECT_FALSE(Dialog->chk_FutureUpdate->Checked());
+  Poll.reset();
+  delete Dialog;
+}
+
+TEST_F(GtkTest, WebBrowserLoadsTheEngineWhenCreatedAndShowsThePage) {
+  testsupport::THttpServer Server;
+  Server.Set("/download/version.html",
+             testsupport::Page("<html><head><title>Product 2.0</title></head><body><h1>Product 2.0</h1></body></html>"));
+  auto* Dialog = ui::Create<TChoiceDialog>(nullptr);
+  EXPECT_FALSE(ProcessHasLoaded("libwebkit2gtk"));
+  auto* WebBrowser = new ui::TWebBrowser(Dialog);
+  WebBrowser->SetParent(Dialog->Panel1);
+  WebBrowser->SetAlign(ui::alClient);
+  EXPECT_TRUE(ProcessHasLoaded("libwebkit2gtk"));
+  const ui::gtk::TWebBrowserProbe& Browser = ui::gtk::WebBrowserProbe(*WebBrowser);
+  ASSERT_TRUE(Browser.HasEngine());
+
+  WebBrowser->Navigate(sys::Utf8ToUtf16(Server.Url("/download/version.html")));
+  Dialog->Show();
+  int Settled = 0;
+  EveryTick([&] {
+    if (Browser.Loading() || Browser.Title() != "Product 2.0" || ++Settled < 5) return false;
+    Screenshot("info_dialog");
+    App->Terminate();
+    return true;
+  });
+  while (!App->Terminated()) App->HandleMessage();
+  EXPECT_EQ(Browser.Title(), "Product 2.0");
+  EXPECT_EQ(WebBrowser->BoundsRect(), (ui::TRect{2, 2, 520, 352}));
+  ASSERT_FALSE(Server.Requests().empty());
+  EXPECT_EQ(Server.Requests()[0].Path, "/download/version.html");
   Poll.reset();
   delete Dialog;
 }

@@ -283,11 +283,18 @@ class TGtkTimer final : public TTimerPeer {
   ~TGtkTimer() override { Stop(); }
   void Start(unsigned Interval) override {
     Stop();
-    FSource = g_timeout_add(Interval, Tick, this);
+    FSource = g_timeout_source_new(Interval);
+    // A handler that runs a message loop (a modal form, the engine's transfer) lets its
+    // own timer tick inside it, as the headless backend does.
+    g_source_set_can_recurse(FSource, TRUE);
+    g_source_set_callback(FSource, Tick, this, nullptr);
+    g_source_attach(FSource, nullptr);
   }
   void Stop() override {
-    if (FSource != 0) g_source_remove(FSource);
-    FSource = 0;
+    if (FSource == nullptr) return;
+    g_source_destroy(FSource);
+    g_source_unref(FSource);
+    FSource = nullptr;
   }
 
  private:
@@ -299,7 +306,7 @@ class TGtkTimer final : public TTimerPeer {
   }
 
   TTimer& FTimer;
-  guint FSource = 0;
+  GSource* FSource = nullptr;
 };
 
 }  // namespace
