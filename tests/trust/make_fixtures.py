@@ -18,6 +18,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import sign_appended as appended_signature  # noqa: E402
+
 CA_CONFIG = """\
 [ca]
 default_ca = test_ca
@@ -78,7 +81,7 @@ EXPIRED_FROM, EXPIRED_UNTIL = "20200101000000Z", "20210101000000Z"
 SIGNED_IN_2020 = 1590969600  # 2020-06-01
 STAMPED_IN_2022 = 1640995200  # 2022-01-01, after the expired certificate ended
 
-MODULE_SIGNATURE_MARKER = b"~Module signature appended~\n"
+MODULE_SIGNATURE_MARKER = appended_signature.MARKER
 
 
 def run(*command):
@@ -290,29 +293,10 @@ def sign_pe(pki, unsigned, output, signer, chain, digest="sha256", timestamp_at=
     run(*command, "-in", unsigned, "-out", output)
 
 
-def append_signature(pki, content_path, output, signer, extra_certificates=None, attributes=False,
-                     digest="sha256", certificates=True, detached=True):
+def append_signature(pki, content_path, output, signer, **options):
     """content | DER PKCS#7 | module_signature info | marker, as the kernel's sign-file lays it out."""
-    signature_path = output + ".p7s"
-    command = ["openssl", "cms", "-sign", "-binary", "-outform", "DER", "-md", digest, "-in", content_path,
-               "-out", signature_path, "-signer", pki.path(signer, ".pem"), "-inkey", pki.path(signer, ".key")]
-    if not attributes:
-        command.append("-noattr")
-    if extra_certificates:
-        command += ["-certfile", extra_certificates]
-    if not certificates:
-        command.append("-nocerts")
-    if not detached:
-        command.append("-nodetach")
-    run(*command)
-    with open(signature_path, "rb") as signature_file:
-        signature = signature_file.read()
-    os.remove(signature_path)
-    with open(output, "wb") as out, open(content_path, "rb") as content:
-        shutil.copyfileobj(content, out, 1 << 20)
-        out.write(signature)
-        out.write(struct.pack(">BBBBB3xI", 0, 0, 2, 0, 0, len(signature)))
-        out.write(MODULE_SIGNATURE_MARKER)
+    appended_signature.append_signature(content_path, output, pki.path(signer, ".pem"), pki.path(signer, ".key"),
+                                        **options)
 
 
 def make_pki(folder):

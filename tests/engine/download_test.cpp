@@ -1,0 +1,102 @@
+#include "platform/sys/files.h"
+#include "platform/sys/text.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+TEST_F(EngineTest, OverwriteDecisions) {
+  const struct {
+    const char* Name;
+    bool OptionOverwrite;
+    std::optional<bool> HandlerSets;  // what OnClientFileExists leaves in Overwrite
+    bool Replaced;
+  } Cases[] = {
+      {"OptionOffNoHandler", false, std::nullopt, false},
+      {"OptionOnNoHandler", true, std::nullopt, true},
+      {"HandlerAllows", false, true, true},
+      {"HandlerRefuses", true, false, false},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    testsupport::WriteFileBytes(Folder.File("setup.bin"), "old");
+    Engine.Options() = {uoTerminate};
+    if (Case.OptionOverwrite) Engine.Options().Include(uoOverwrite);
+    bool OfferedOverwrite = !Case.OptionOverwrite;
+    Engine.OnClientFileExists() = [&](ui::TObject*, std::u16string& FileName, bool& Overwrite) {
+      EXPECT_EQ(FileName, TargetPath("setup.bin"));
+      OfferedOverwrite = Overwrite;
+      if (Case.HandlerSets) Overwrite = *Case.HandlerSets;
+    };
+    EXPECT_EQ(Engine.CheckForAnUpdate(), Case.Replaced);
+    EXPECT_EQ(OfferedOverwrite, Case.OptionOverwrite);
+    EXPECT_EQ(DownloadedFile(), Case.Replaced ? "update file bytes" : "old");
+  }
+}
+
+TEST_F(EngineTest, ExistsHandlerMayRedirectTheDownload) {
+  testsupport::WriteFileBytes(Folder.File("setup.bin"), "old");
+  Engine.OnClientFileExists() = [&](ui::TObject*, std::u16string& FileName, bool& Overwrite) {
+    FileName = TargetPath("other.bin");
+    Overwrite = true;
+  };
+  EXPECT_TRUE(Engine.CheckForAnUpdate());
+  EXPECT_EQ(DownloadedFile(), "old");
+  EXPECT_EQ(testsupport::ReadFileBytes(Folder.File("other.bin")), "update file bytes");
+}
+
+TEST_F(EngineTest, ClientFileNameHandlerChangesThePathThatIsTestedAndWritten) {
+  testsupport::WriteFileBytes(Folder.File("setup.bin"), "old");  // not looked at any more
+  std::u16string Seen;
+  Engine.OnGetClientFileName() = [&](ui::TObject*, std::u16string& FileName) {
+    Seen = FileName;
+    FileName = TargetPath("renamed.bin");
+  };
+  std::u16string Before, After;
+  Engine.OnBeforeDownload() = [&](ui::TObject*, const std::u16string& FileName) { Before = FileName; };
+  Engine.OnAfterDownload() = [&](ui::TObject*, const std::u16string& FileName) { After = FileName; };
+  EXPECT_TRUE(Engine.CheckForAnUpdate());
+  EXPECT_EQ(Seen, TargetPath("setup.bin"));
+  EXPECT_EQ(Before, TargetPath("renamed.bin"));
+  EXPECT_EQ(After, TargetPath("renamed.bin"));
+  EXPECT_EQ(testsupport::ReadFileBytes(Folder.File("renamed.bin")), "update file bytes");
+  EXPECT_EQ(DownloadedFile(), "old");
+}
+
+TEST_F(EngineTest, PageNeverChoosesTheFolder) {
+  for (const char* Name : {"..\\..\\setup.bin", "C:\\Windows\\setup.bin", "../../setup.bin", "/etc/setup.bin"}) {
+    TSitePage Page;
+    Page.ClientFileName = Name;
+    ServeInfo(Page);
+    std::u16string Path;
+    Engine.OnBeforeDownload() = [&](ui::TObject*, const std::u16string& FileName) { Path = FileName; };
+    Engine.Options().Include(uoOverwrite);
+    EXPECT_TRUE(Engine.CheckForAnUpdate()) << Name;
+    EXPECT_EQ(Path, TargetPath("setup.bin")) << Name;
+  }
+}
+
+TEST_F(EngineTest, TargetFolderIsUsedOnlyWhenItExists) {
+  std::u16string Path;
+  Engine.OnBeforeDownload() = [&](ui::TObject*, const std::u16string& FileName) { Path = FileName; };
+  Engine.Options().Include(uoOverwrite);
+  const struct {
+    std::u16string TargetFolder;
+    std::u16string Expected;
+  } Cases[] = {
+      {Folder.Text(), Folder.Text() + u"setup.bin"},
+      // Joined as given: without a trailing separator the name runs on.
+      {Folder.Text().substr(0, Folder.Text().size() - 1), Folder.Text().substr(0, Folder.Text().size() - 1) + u"setup.bin"},
+      {Folder.Text() + u"missing/", sys::GetTempPath() + u"setup.bin"},
+      {u"", sys::GetTempPath() + u"setup.bin"},
+  };
+  for (const auto& Case : Cases) {
+    Engine.TargetFolder() = Case.TargetFolder;
+    EXPECT_TRUE(Engine.CheckForAnUpdate());
+    EXPECT_EQ(Path, Case.Expected);
+  }
+  std::filesystem::remove(sys::Utf16ToUtf8(sys::GetTempPath() + u"setup.bin"));
+}
+
+}  // namespace
+}  // namespace enginetest
