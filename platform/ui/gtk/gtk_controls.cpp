@@ -229,13 +229,17 @@ class TGtkButton final : public TWidgetPeer<TButtonPeer> {
       gtk_label_set_ellipsize(GTK_LABEL(Text), PANGO_ELLIPSIZE_END);
     }
   }
-  void SetDefault(bool) override { ShowDefault(); }
+  void SetDefault(bool Default) override {
+    FDefault = Default;
+    ShowDefault();
+  }
 
  private:
-  // Enter is the form's affair; this only marks the default button as GTK draws it.
+  // Enter is the form's affair; this only marks the default button as GTK draws it. (It
+  // runs as the button leaves its parent too, when the control is no longer whole.)
   void ShowDefault() {
     GtkWidget* Top = gtk_widget_get_toplevel(FWidget);
-    if (!FButton.Default() || !gtk_widget_is_toplevel(Top) || !GTK_IS_WINDOW(Top)) return;
+    if (!FDefault || !gtk_widget_is_toplevel(Top) || !GTK_IS_WINDOW(Top)) return;
     gtk_window_set_default(GTK_WINDOW(Top), FWidget);
   }
   static void Clicked(GtkButton*, gpointer Self) { static_cast<TGtkButton*>(Self)->FButton.Click(); }
@@ -244,6 +248,7 @@ class TGtkButton final : public TWidgetPeer<TButtonPeer> {
   }
 
   TButton& FButton;
+  bool FDefault = false;
 };
 
 // Check box
