@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Start-up of a window: time from exec until the window's first frame is drawn, and peak
+# resident memory. An empty GTK 3 window (with GTK's default OpenGL set-up, and with
+# GDK_GL=disable), the update window's widgets in plain GTK without GL, and the same
+# window through the framework (label, PNG picture, progress bar, its own title bar; the
+# GTK backend keeps GL off itself). Each program exits right after its first frame.
+# Median of seven runs each; under Xvfb when there is no display.
+# Goal: the framework's window within 10 ms and 2 MiB of the same widgets in plain GTK.
+# Usage: bench/window_start.sh [BUILD_DIR]   (default build-release, configured as Release)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build-release}
+runs=7
+for tool in g++ pkg-config python3; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+
+[ -f "$build/build.ninja" ] ||
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATER_TESTS=OFF >/dev/null
+cmake --build "$build" --target platform >/dev/null
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  display=":$((150 + RANDOM % 100))"
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY="$display"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+
+# Both programs get the launch time (ns, CLOCK_REALTIME) as their argument and print
+# "<milliseconds to first frame> <peak resident KiB>".
+cat >"$work/report.h" <<'CODE'
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+static long long Launched;
+static void Report(void) {
+  struct timespec Now;
+  clock_gettime(CLOCK_REALTIME, &Now);
+  const double Ms = ((long long)Now.tv_sec * 1000000000LL + Now.tv_nsec - Launched) / 1e6;
+  long PeakKiB = 0;
+  char Line[256];
+  FILE* Status = fopen("/proc/self/status", "r");
+  while (Status && fgets(Line, sizeof Line, Status)) {
+    if (strncmp(Line, "VmHWM:", 6) == 0) PeakKiB = atol(Line + 6);
+  }
+  if (Status) fclose(Status);
+  printf("%.1f %ld\n", Ms, PeakKiB);
+  fflush(stdout);
+  _exit(0);
+}
+CODE
+
+# Plain GTK: an empty window ("empty"), or the same window as the framework's built by
+# hand ("widgets": header bar, fixed layout, label, picture, progress bar).
+cat >"$work/bare.c" <<'CODE'
+#include <gtk/gtk.h>
+#include "report.h"
+static gboolean Drawn(GtkWidget* W, cairo_t* C, gpointer D) { (void)W; (void)C; (void)D; Report(); return FALSE; }
+int main(int argc, char** argv) {
+  Launched = atoll(argv[2]);
+  gtk_init(&argc, &argv);
+  GtkWidget* Window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (strcmp(argv[1], "widgets") == 0) {
+    GtkWidget* Bar = gtk_header_bar_new();
+    gtk_header_bar_set_title(GTK_HEADER_BAR(Bar), "Update software");
+    gtk_window_set_titlebar(GTK_WINDOW(Window), Bar);
+    gtk_window_set_resizable(GTK_WINDOW(Window), FALSE);
+    gtk_window_set_position(GTK_WINDOW(Window), GTK_WIN_POS_CENTER);
+    GtkWidget* Fixed = gtk_fixed_new();
+    gtk_widget_set_size_request(Fixed, 492, 78);
+    gtk_container_add(GTK_CONTAINER(Window), Fixed);
+    gtk_fixed_put(GTK_FIXED(Fixed), gtk_label_new("Downloading update. Please wait..."), 70, 16);
+    GdkPixbuf* P = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 48, 48);
+    gdk_pixbuf_fill(P, 0x2060E0FF);
+    gchar* Buffer; gsize Size;
+    gdk_pixbuf_save_to_buffer(P, &Buffer, &Size, "png", NULL, NULL);
+    GdkPixbufLoader* Loader = gdk_pixbuf_loader_new_with_type("png", NULL);
+    gdk_pixbuf_loader_write(Loader, (const guchar*)Buffer, Size, NULL);
+    gdk_pixbuf_loader_close(Loader, NULL);
+    gtk_fixed_put(GTK_FIXED(Fixed), gtk_image_new_from_pixbuf(gdk_pixbuf_loader_get_pixbuf(Loader)), 8, 14);
+    GtkWidget* Progress = gtk_progress_bar_new();
+    gtk_widget_set_size_request(Progress, 406, 17);
+    gtk_fixed_put(GTK_FIXED(Fixed), Progress, 70, 43);
+  } else {
+    gtk_window_set_default_size(GTK_WINDOW(Window), 492, 78);
+  }
+  g_signal_connect_after(Window, "draw", G_CALLBACK(Drawn), NULL);
+  gtk_widget_show_all(Window);
+  gtk_main();
+  return 0;
+}
+CODE
+
+cat >"$work/framework.cpp" <<'CODE'
+#include <gtk/gtk.h>
+#include <vector>
+#include "platform/ui/application.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/gtk/gtk_probe.h"
+#include "platform/ui/std_controls.h"
+extern "C" {
+#include "report.h"
+}
+// A 48 x 48 RGBA PNG: only its header matters to the layout; GdkPixbuf decodes the rest.
+static std::vector<std::uint8_t> Picture() {
+  GdkPixbuf* P = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 48, 48);
+  gdk_pixbuf_fill(P, 0x2060E0FF);
+  gchar* Buffer; gsize Size;
+  gdk_pixbuf_save_to_buffer(P, &Buffer, &Size, "png", nullptr, nullptr);
+  std::vector<std::uint8_t> Png(Buffer, Buffer + Size);
+  g_free(Buffer); g_object_unref(P);
+  return Png;
+}
+class TWindow : public ui::TForm {
+ public:
+  explicit TWindow(ui::TComponent* Owner) : TForm(Owner) {
+    SetCaption(u"Update software"); SetBorderStyle(ui::bsSingle); SetBorderIcons({});
+    SetPosition(ui::poScreenCenter); SetClientWidth(492); SetClientHeight(78);
+    auto* Label = new ui::TLabel(this); Label->SetParent(this); Label->SetBounds(70, 16, 171, 13);
+    Label->SetCaption(u"Downloading update. Please wait...");
+    auto* Image = new ui::TImage(this); Image->SetParent(this); Image->SetBounds(8, 14, 48, 48);
+    Image->SetAutoSize(true); Image->SetTransparent(true); Image->LoadPicture(Picture());
+    auto* Bar = new ui::TProgressBar(this); Bar->SetParent(this); Bar->SetBounds(70, 43, 406, 17);
+  }
+};
+static gboolean Drawn(GtkWidget*, cairo_t*, gpointer) { Report(); return FALSE; }
+int main(int, char** argv) {
+  Launched = atoll(argv[1]);
+  ui::TApplication App(ui::TBackendKind::Gtk);
+  App.SetTitle(u"Software Update");
+  TWindow* Window = nullptr;
+  App.CreateForm(Window);
+  g_signal_connect_after(ui::gtk::ControlWidget(*Window), "draw", G_CALLBACK(Drawn), nullptr);
+  App.Run();
+}
+CODE
+
+gtk_cflags=$(pkg-config --cflags gtk+-3.0)
+gtk_libs=$(pkg-config --libs gtk+-3.0)
+gcc -O2 -I"$work" $gtk_cflags "$work/bare.c" -o "$work/bare" $gtk_libs
+g++ -O2 -std=c++20 -I. -I"$work" $gtk_cflags "$work/framework.cpp" -o "$work/framework" \
+  "$build/platform/libplatform.a" $gtk_libs -ldl
+
+measure() {  # label, then the command; prints the medians
+  local label=$1
+  shift
+  : >"$work/samples"
+  for _ in $(seq "$runs"); do "$@" "$(date +%s%N)" >>"$work/samples"; done
+  python3 - "$label" "$work/samples" <<'PY'
+import statistics, sys
+rows = [tuple(map(float, line.split())) for line in open(sys.argv[2]) if line.strip()]
+ms = statistics.median(r[0] for r in rows)
+mib = statistics.median(r[1] for r in rows) / 1024
+print(f"{sys.argv[1]:<32} {ms:7.1f} ms to first frame   {mib:6.1f} MiB peak")
+PY
+}
+
+measure "empty GTK window, GL default" env -u GDK_GL "$work/bare" empty
+measure "empty GTK window, GL disabled" env GDK_GL=disable "$work/bare" empty
+measure "plain GTK widgets, GL disabled" env GDK_GL=disable "$work/bare" widgets
+measure "framework update window" env -u GDK_GL "$work/framework"
