@@ -1,0 +1,67 @@
+# Sourced by the demo and the end-to-end tests, inside a private network namespace
+# (unshare --net --map-root-user): a web site on 127.0.0.1 port 80 and a display.
+
+# start_site SITE_DIR LOG: serves SITE_DIR on http://127.0.0.1/ until the shell exits.
+start_site() {
+  ip link set lo up
+  python3 -m http.server 80 --bind 127.0.0.1 --directory "$1" >"$2" 2>&1 &
+  site_pid=$!
+  trap 'stop_background' EXIT
+  for _ in $(seq 100); do
+    (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null && return 0
+    sleep 0.05
+  done
+  echo "the demo site did not start" >&2
+  return 1
+}
+
+# start_display: a private X server when there is no display.
+start_display() {
+  export NO_AT_BRIDGE=1
+  [ -n "${DISPLAY:-}" ] && return 0
+  # The server picks a free display number itself and writes it to the pipe when it is ready.
+  local number_file
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'stop_background' EXIT
+  for _ in $(seq 100); do
+    if [ -s "$number_file" ]; then
+      export DISPLAY=":$(head -n 1 "$number_file")"
+      rm -f "$number_file"
+      return 0
+    fi
+    sleep 0.05
+  done
+  rm -f "$number_file"
+  echo "no display could be started" >&2
+  return 1
+}
+
+stop_background() {
+  local pid
+  for pid in ${site_pid:-} ${xvfb_pid:-}; do
+    { kill "$pid" && wait "$pid"; } 2>/dev/null || true
+  done
+  return 0
+}
+
+# wait_for_window TITLE SECONDS: true once a window of that title is mapped.
+wait_for_window() {
+  local deadline=$((SECONDS + $2))
+  while [ $SECONDS -lt $deadline ]; do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# wait_for_exit PID SECONDS: the process's exit status, or 124 when it is still running.
+wait_for_exit() {
+  local deadline=$((SECONDS + $2))
+  while kill -0 "$1" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || return 124
+    sleep 0.1
+  done
+  wait "$1"
+}
