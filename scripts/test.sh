@@ -9,10 +9,12 @@ build=build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build"
 
-# The text and version readers once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The readers of outside input (page text, versions, signed files) once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B "$build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DUPDATER_SANITIZE=ON >/dev/null
-cmake --build "$build-sanitize" --target rules_tests
+cmake --build "$build-sanitize" --target rules_tests trust_tests
 "$build-sanitize/tests/rules/rules_tests" --gtest_brief=1
+"$build-sanitize/tests/trust/trust_tests" --gtest_brief=1
 
 # Window tests need a display; without one, a private X server serves them.
 if [ -z "${DISPLAY:-}" ]; then
