@@ -21,6 +21,9 @@ struct TOutcome {
   bool Result;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TOutcome& Outcome, std::ostream* Out) { *Out << Outcome.Name; }
+
 class CheckSequence : public EngineTest, public ::testing::WithParamInterface<TOutcome> {};
 
 TEST_P(CheckSequence, FiresItsEventsInOrderAndReturnsItsResult) {
