@@ -1,4 +1,9 @@
 // The web-view module: WebKit2GTK behind the small interface of web_view_module.h.
+//
+// The view shows a product's information page, an address that comes from a downloaded
+// page. It shows web pages as a browser would and nothing more: it loads only http and
+// https addresses (never a local file, another scheme or an external handler), downloads
+// nothing, opens no window and keeps no cookies, cache or storage on disk.
 
 #include "platform/ui/gtk/webkit/web_view_module.h"
 
@@ -16,20 +21,76 @@ bool StartsWithIgnoringCase(std::string_view Text, std::string_view Prefix) {
   return true;
 }
 
+bool IsWebAddress(const char* Address) {
+  const std::string_view Text = Address != nullptr ? Address : "";
+  return StartsWithIgnoringCase(Text, "http://") || StartsWithIgnoringCase(Text, "https://");
+}
+
+// The empty page the view shows instead of an address it refuses.
+constexpr const char* EmptyPage = "about:blank";
+// A frame whose content the page itself holds (an iframe's srcdoc): nothing is loaded.
+constexpr const char* InlineFrame = "about:srcdoc";
+
+// Every navigation, of the page itself or of a frame in it, by link, script, form or
+// redirection, passes here before anything is fetched; so does every response.
+gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* Decision, WebKitPolicyDecisionType Type, gpointer) {
+  switch (Type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* Action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(Decision));
+      const char* Address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(Action));
+      const bool Allowed =
+          IsWebAddress(Address) || g_strcmp0(Address, EmptyPage) == 0 || g_strcmp0(Address, InlineFrame) == 0;
+      if (Allowed) {
+        webkit_policy_decision_use(Decision);
+      } else {
+        webkit_policy_decision_ignore(Decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(Decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      // What the view cannot show (or is sent as an attachment) would become a download
+      // by default; here it is dropped. An attachment the view can show is shown.
+      if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(Decision))) {
+        webkit_policy_decision_use(Decision);
+      } else {
+        webkit_policy_decision_ignore(Decision);
+      }
+      return TRUE;
+    default:
+      webkit_policy_decision_ignore(Decision);
+      return TRUE;
+  }
+}
+
+// Downloads that do not come from a response decision (a link's download attribute, the
+// context menu) start here and end at once, before a destination is chosen.
+void DownloadStarted(WebKitWebContext*, WebKitDownload* Download, gpointer) { webkit_download_cancel(Download); }
+
+// One context for every view: it keeps cookies, cache and storage in memory only.
+WebKitWebContext* SharedContext() {
+  static WebKitWebContext* const Context = [] {
+    WebKitWebContext* New = webkit_web_context_new_ephemeral();
+    g_signal_connect(New, "download-started", G_CALLBACK(DownloadStarted), nullptr);
+    return New;
+  }();
+  return Context;
+}
+
 GtkWidget* NewView() {
-  GtkWidget* View = webkit_web_view_new();
+  GtkWidget* View = webkit_web_view_new_with_context(SharedContext());
   // The page is an information page: no GPU process, no OpenGL in ours.
   webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(View)),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  g_signal_connect(View, "decide-policy", G_CALLBACK(DecidePolicy), nullptr);
   return View;
 }
 
 void Navigate(GtkWidget* View, const char* Address) {
-  // The address comes from a downloaded page: it may name a web page, never a local file
-  // or a script.
-  const std::string_view Text = Address != nullptr ? Address : "";
-  const bool Web = StartsWithIgnoringCase(Text, "http://") || StartsWithIgnoringCase(Text, "https://");
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(View), Web ? Address : "about:blank");
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(View), IsWebAddress(Address) ? Address : EmptyPage);
 }
 
 const char* Title(GtkWidget* View) { return webkit_web_view_get_title(WEBKIT_WEB_VIEW(View)); }
