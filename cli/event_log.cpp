@@ -41,9 +41,9 @@ void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoi
     WriteLine(Out, Line);
     if (Choices.Decline) CanUpdate = false;
   };
-  Engine.OnBeforeShowInfo() = [&Out](ui::TObject*, bool& ShowInfo, bool&) {
+  Engine.OnBeforeShowInfo() = [&Out, Choices](ui::TObject*, bool& ShowInfo, bool&) {
     WriteLine(Out, Event("OnBeforeShowInfo"));
-    ShowInfo = false;
+    if (!Choices.ShowInfo) ShowInfo = false;
   };
   Engine.OnAfterShowInfo() = [&Out](ui::TObject*, bool CheckForUpdate) {
     auto Line = Event("OnAfterShowInfo");

@@ -9,9 +9,11 @@ struct TEventLogChoices {
   bool Decline = false;       // the update-available handler says no
   bool KeepExisting = false;  // an existing file is not overwritten
   bool Progress = false;      // progress events are written too
+  bool ShowInfo = false;      // the information dialog is shown (otherwise it is declined)
 };
 
-// Assigns a handler to every event of Engine. The dialog is always declined.
+// Assigns a handler to every event of Engine. The information dialog is declined unless
+// Choices.ShowInfo allows it.
 void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoices& Choices);
 
 // The closing line: the result and what the engine read from the page.

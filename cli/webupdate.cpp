@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "cli/event_log.h"
@@ -23,7 +25,8 @@ constexpr int ExitUsage = 2;
 const char* const Description =
     "webupdate runs the update engine of our programs without a window. Use it to check what "
     "your update site offers before you publish it, and to check an installer's signature "
-    "before you upload it.\n\n"
+    "before you upload it. With check --show-info it shows the engine's information dialog "
+    "as a program would.\n\n"
     "The site's information page is an HTML page with META tags, one per line, for example:\n"
     "  <META NAME=\"zuProduct\" CONTENT=\"My Product\">\n"
     "  <META NAME=\"zuVersion\" CONTENT=\"2.1\">\n"
@@ -113,6 +116,9 @@ int main(int argc, char** argv) {
   Check->add_flag("--decline", Choices.Decline, "answer 'no' when an update is available");
   Check->add_flag("--keep-existing", Choices.KeepExisting, "never overwrite an existing file");
   Check->add_flag("--progress", Choices.Progress, "also print a line for every chunk received");
+  Check->add_flag("--show-info", Choices.ShowInfo,
+                  "before downloading, show the information page in the engine's dialog and go on only when "
+                  "OK is chosen (needs a display); without it the dialog is declined");
   Check->add_option("--trust-store", TrustStore, "PEM file of the certificates to trust instead of the built-in ones")
       ->check(CLI::ExistingFile);
 
@@ -145,7 +151,15 @@ int main(int argc, char** argv) {
   if (!ApplyTrustStore(TrustStore)) return ExitUsage;
   if (VerifyCommand->parsed()) return Verify(VerifyFile);
 
-  ui::TApplication Application(ui::TBackendKind::Headless);
+  // Only the information dialog needs the desktop; everything else runs without a display.
+  const bool Desktop = Check->parsed() && Choices.ShowInfo;
+  std::unique_ptr<ui::TApplication> Application;
+  try {
+    Application = std::make_unique<ui::TApplication>(Desktop ? ui::TBackendKind::Gtk : ui::TBackendKind::Headless);
+  } catch (const std::runtime_error& Error) {
+    std::cerr << "webupdate: --show-info needs a display: " << Error.what() << '\n';
+    return ExitUsage;
+  }
   TzuWebUpdate Engine(nullptr);
   Engine.ProductInfo().SetURL(sys::Utf8ToUtf16(URL));
   ApplyConnectionOptions(Engine, Connection);
@@ -163,6 +177,6 @@ int main(int argc, char** argv) {
     AttachEventLog(Engine, std::cout, Choices);
     Result = Engine.CheckForAnUpdate();
   }
-  WriteResultLine(Engine, std::cout, Result, Application.Terminated());
+  WriteResultLine(Engine, std::cout, Result, Application->Terminated());
   return Result ? ExitTrue : ExitFalse;
 }

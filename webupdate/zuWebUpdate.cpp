@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "webupdate/zuVersionRules.h"
+#include "webupdate/zuWebUpdateInfo.h"
 
 namespace {
 
@@ -55,7 +56,15 @@ TzuWebUpdate::TzuWebUpdate(ui::TComponent* AOwner)
       FInfo(std::make_unique<ui::TStringList>()),
       FHTTPPort(80) {}
 
-TzuWebUpdate::~TzuWebUpdate() { Abort(); }
+TzuWebUpdate::~TzuWebUpdate() {
+  Abort();
+  FInfo.reset();
+  FTagInfo.reset();
+  FInfoCaption.reset();
+  FProductInfo.reset();
+  // The dialog has no owner that would free it.
+  frm_ShowInfoUpdate.reset();
+}
 
 std::u16string TzuWebUpdate::Version() const { return VersionText(FVersion); }
 
@@ -110,11 +119,20 @@ bool TzuWebUpdate::IsNewerVersion() {
 }
 
 bool TzuWebUpdate::ShowInfoDialog() {
+  bool Result = true;
   bool ShowInfo = true;
   bool CheckForUpdate = true;
   Fire(FOnBeforeShowInfo, this, ShowInfo, CheckForUpdate);
-  if (!ShowInfo) return true;
-  // The information dialog is not available in this build: without the user's consent
-  // nothing is downloaded.
-  return false;
+  if (!ShowInfo) return Result;
+  if (frm_ShowInfoUpdate == nullptr) frm_ShowInfoUpdate.reset(ui::Create<Tfrm_ShowInfoUpdate>(nullptr));
+  Tfrm_ShowInfoUpdate& Dialog = *frm_ShowInfoUpdate;
+  Dialog.chk_FutureUpdate->SetChecked(CheckForUpdate);
+  Dialog.btn_OK->SetCaption(FInfoCaption->OkButton());
+  Dialog.btn_Cancel->SetCaption(FInfoCaption->CancelButton());
+  Dialog.chk_FutureUpdate->SetCaption(FInfoCaption->CheckForUpdate());
+  Dialog.WebBrowser->Navigate(!FRedirectionURL.empty() ? FRedirectionURL : FProductInfo->URL());
+  // The dialog's modal loop runs here, inside the check; the page loads while it waits.
+  Result = Dialog.ShowModal() == ui::mrOk;
+  Fire(FOnAfterShowInfo, this, Dialog.chk_FutureUpdate->Checked());
+  return Result;
 }

@@ -14,6 +14,8 @@
 #include "platform/ui/string_list.h"
 #include "webupdate/zuTextRules.h"
 
+class Tfrm_ShowInfoUpdate;
+
 enum TzuUpdateOption : std::uint8_t { uoRunUpdate = 0, uoTerminate = 1, uoOverwrite = 2 };
 
 // A set of update options in one byte: bit n stands for the option of ordinal n.
@@ -202,6 +204,7 @@ class TzuWebUpdate : public ui::TComponent {
   TGetClientFileNameEvent FOnGetClientFileName;
   TUpdateAvailableEvent FOnUpdateAvailable;
   bool FAborting = false;
+  std::unique_ptr<Tfrm_ShowInfoUpdate> frm_ShowInfoUpdate;  // created when first needed
   std::u16string FProductVersion;
   std::u16string FUpdateURL;
   std::u16string FClientFileName;

@@ -1,0 +1,427 @@
+// The information dialog in real windows (scripts/test.sh starts Xvfb when there is no
+// display): the page from a local site in its browser, the keys the user presses, and a
+// browser that loads web pages and nothing else.
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/engine_fixture.h"
+#include "tests/support/http_server.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sys/text.h"
+#include "platform/ui/application.h"
+#include "platform/ui/gtk/gtk_probe.h"
+#include "platform/ui/timer.h"
+#include "webupdate/zuWebUpdate.h"
+#include "webupdate/zuWebUpdateInfo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The engine with its dialog operation within reach, as a derived host class has it.
+class TDialogEngine : public TzuWebUpdate {
+ public:
+  using TzuWebUpdate::TzuWebUpdate;
+  using TzuWebUpdate::ShowInfoDialog;
+};
+
+class DialogOnScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    App = std::make_unique<ui::TApplication>(ui::TBackendKind::Gtk);
+  }
+  void TearDown() override {
+    Poll.reset();
+    App.reset();
+  }
+
+  // Runs Step every 50 ms on the running loop (a modal one included) until it returns
+  // true; gives up and terminates after ten seconds.
+  void EveryTick(std::function<bool()> Step) {
+    PollTicks = 0;
+    Poll = std::make_unique<ui::TTimer>(nullptr);
+    Poll->SetInterval(50);
+    Poll->OnTimer() = [this, Step = std::move(Step)](ui::TObject*) {
+      if (++PollTicks > 200) {
+        ADD_FAILURE() << "the window system never got there";
+        Poll->SetEnabled(false);
+        App->Terminate();
+        return;
+      }
+      if (Step()) Poll->SetEnabled(false);
+    };
+  }
+
+  // Handles messages until Done holds; false after ten seconds.
+  bool WaitUntil(const std::function<bool()>& Done) {
+    const auto Deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < Deadline) {
+      App->ProcessMessages();
+      if (Done()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  // Handles messages for a while, so that whatever a page would still do gets done.
+  void Settle(std::chrono::milliseconds Time = 1500ms) {
+    const auto End = std::chrono::steady_clock::now() + Time;
+    WaitUntil([&] { return std::chrono::steady_clock::now() >= End; });
+  }
+
+  std::unique_ptr<ui::TApplication> App;
+  std::unique_ptr<ui::TTimer> Poll;
+  int PollTicks = 0;
+};
+
+// The user presses and releases a key in Window. The events are queued as the window
+// system's are and go through GTK's own dispatch, but straight to Window: tests that run
+// beside this one and take the X input focus cannot get them.
+void PressKey(GtkWidget* Window, guint Key) {
+  GdkDisplay* Display = gtk_widget_get_display(Window);
+  GdkKeymapKey* Codes = nullptr;
+  gint Count = 0;
+  ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(Display), Key, &Codes, &Count));
+  const guint16 Code = static_cast<guint16>(Codes[0].keycode);
+  g_free(Codes);
+  for (const GdkEventType Type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* Event = gdk_event_new(Type);
+    Event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(Window)));
+    Event->key.time = GDK_CURRENT_TIME;
+    Event->key.keyval = Key;
+    Event->key.hardware_keycode = Code;
+    gdk_event_set_device(Event, gdk_seat_get_keyboard(gdk_display_get_default_seat(Display)));
+    gdk_event_put(Event);
+    gdk_event_free(Event);
+  }
+}
+
+// A picture of Window as it draws itself. Taken from the window, not from the screen, so
+// that windows of tests running beside this one cannot cover it.
+fs::path Snapshot(GtkWidget* Window, const std::string& Name) {
+  const fs::path Folder = DIALOG_TEST_ARTIFACTS;
+  fs::create_directories(Folder);
+  const fs::path File = Folder / (Name + ".png");
+  cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, gtk_widget_get_allocated_width(Window),
+                                                        gtk_widget_get_allocated_height(Window));
+  cairo_t* Painter = cairo_create(Surface);
+  gtk_widget_draw(Window, Painter);
+  cairo_destroy(Painter);
+  EXPECT_EQ(cairo_surface_write_to_png(Surface, File.c_str()), CAIRO_STATUS_SUCCESS) << File;
+  cairo_surface_destroy(Surface);
+  return File;
+}
+
+// The information dialog's window once it is on the screen.
+GtkWidget* ShownDialogWindow() {
+  GtkWidget* Found = nullptr;
+  GList* Toplevels = gtk_window_list_toplevels();
+  for (GList* Item = Toplevels; Item != nullptr; Item = Item->next) {
+    GtkWindow* Window = GTK_WINDOW(Item->data);
+    if (g_strcmp0(gtk_window_get_title(Window), "zuWebUpdate") == 0 && gtk_widget_get_mapped(GTK_WIDGET(Window))) {
+      Found = GTK_WIDGET(Window);
+    }
+  }
+  g_list_free(Toplevels);
+  return Found;
+}
+
+// The first widget of the type named, internal children included.
+GtkWidget* FindWidget(GtkWidget* Root, const char* TypeName) {
+  if (g_strcmp0(G_OBJECT_TYPE_NAME(Root), TypeName) == 0) return Root;
+  GtkWidget* Found = nullptr;
+  if (GTK_IS_CONTAINER(Root)) {
+    GList* Children = gtk_container_get_children(GTK_CONTAINER(Root));
+    for (GList* Item = Children; Item != nullptr && Found == nullptr; Item = Item->next) {
+      Found = FindWidget(GTK_WIDGET(Item->data), TypeName);
+    }
+    g_list_free(Children);
+  }
+  return Found;
+}
+
+// What a WebKit view shows, read through its properties.
+struct TViewState {
+  std::string Title;
+  bool Loading = false;
+};
+
+TViewState ViewState(GtkWidget* View) {
+  gchar* Title = nullptr;
+  gboolean Loading = FALSE;
+  g_object_get(View, "title", &Title, "is-loading", &Loading, nullptr);
+  TViewState State{Title != nullptr ? Title : "", Loading != FALSE};
+  g_free(Title);
+  return State;
+}
+
+// Windows on the screen, tooltips aside.
+int ShownWindows() {
+  int Shown = 0;
+  GList* Toplevels = gtk_window_list_toplevels();
+  for (GList* Item = Toplevels; Item != nullptr; Item = Item->next) {
+    GtkWidget* Window = GTK_WIDGET(Item->data);
+    if (gtk_widget_get_mapped(Window) && gtk_window_get_type_hint(GTK_WINDOW(Window)) != GDK_WINDOW_TYPE_HINT_TOOLTIP) {
+      ++Shown;
+    }
+  }
+  g_list_free(Toplevels);
+  return Shown;
+}
+
+struct TPixel {
+  int Red, Green, Blue;
+  bool operator==(const TPixel&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& Out, const TPixel& Pixel) {
+  return Out << "rgb(" << Pixel.Red << "," << Pixel.Green << "," << Pixel.Blue << ")";
+}
+
+TPixel PixelAt(GdkPixbuf* Picture, int X, int Y) {
+  const guchar* Pixel = gdk_pixbuf_get_pixels(Picture) + Y * gdk_pixbuf_get_rowstride(Picture) +
+                        X * gdk_pixbuf_get_n_channels(Picture);
+  return {Pixel[0], Pixel[1], Pixel[2]};
+}
+
+constexpr TPixel PageColour{0x20, 0x80, 0xC0};
+
+TEST_F(DialogOnScreen, ShowsThePageOfTheSiteAndEnterChoosesOk) {
+  testsupport::THttpServer Server;
+  Server.Set("/download/version.html",
+             testsupport::Page("<html><head><title>Product 2.0</title>"
+                               "<style>html,body{margin:0;height:100%;background:#2080c0}</style></head>"
+                               "<body><h1>Product 2.0</h1></body></html>"));
+  TDialogEngine Engine(nullptr);
+  // The browser goes to the address as it stands, port included.
+  Engine.ProductInfo().SetURL(sys::Utf8ToUtf16(Server.Url("/download/version.html")));
+  std::vector<bool> AfterShowInfo;
+  Engine.OnAfterShowInfo() = [&](ui::TObject*, bool CheckForUpdate) { AfterShowInfo.push_back(CheckForUpdate); };
+
+  fs::path Shot;
+  GdkPoint BrowserOrigin{};
+  int Settled = 0;
+  EveryTick([&] {
+    GtkWidget* Window = ShownDialogWindow();
+    GtkWidget* View = Window != nullptr ? FindWidget(Window, "WebKitWebView") : nullptr;
+    if (View == nullptr) return false;
+    const TViewState State = ViewState(View);
+    if (State.Loading || State.Title != "Product 2.0" || ++Settled < 5) return false;
+
+    EXPECT_EQ(gtk_widget_get_allocated_width(View), 518);
+    EXPECT_EQ(gtk_widget_get_allocated_height(View), 350);
+    GtkWidget* Client = gtk_bin_get_child(GTK_BIN(Window));
+    EXPECT_EQ(gtk_widget_get_allocated_width(Client), 522);
+    EXPECT_EQ(gtk_widget_get_allocated_height(Client), 426);
+    int X = 0;
+    int Y = 0;
+    gtk_widget_translate_coordinates(View, Client, 0, 0, &X, &Y);
+    EXPECT_EQ(X, 2);
+    EXPECT_EQ(Y, 2);
+    gtk_widget_translate_coordinates(View, Window, 0, 0, &BrowserOrigin.x, &BrowserOrigin.y);
+    Shot = Snapshot(Window, "information_dialog");
+    PressKey(Window, GDK_KEY_Return);
+    return true;
+  });
+  EXPECT_TRUE(Engine.ShowInfoDialog());
+  EXPECT_EQ(AfterShowInfo, std::vector<bool>{true});
+  ASSERT_FALSE(Server.Requests().empty());
+  EXPECT_EQ(Server.Requests()[0].Path, "/download/version.html");
+
+  // The page's ground fills the browser, inset in its panel; the check-box strip is not it.
+  ASSERT_FALSE(Shot.empty());
+  GError* Error = nullptr;
+  GdkPixbuf* Picture = gdk_pixbuf_new_from_file(Shot.c_str(), &Error);
+  ASSERT_NE(Picture, nullptr) << (Error != nullptr ? Error->message : "");
+  EXPECT_EQ(PixelAt(Picture, BrowserOrigin.x + 5, BrowserOrigin.y + 345), PageColour);
+  EXPECT_EQ(PixelAt(Picture, BrowserOrigin.x + 512, BrowserOrigin.y + 200), PageColour);
+  EXPECT_NE(PixelAt(Picture, BrowserOrigin.x + 5, BrowserOrigin.y + 350 + 2 + 10), PageColour);
+  g_object_unref(Picture);
+}
+
+TEST_F(DialogOnScreen, EscapeCancelsTheCheckAndEnterLetsItDownload) {
+  testsupport::THttpServer Server;
+  testsupport::TTempFolder Folder;
+  Server.Set("/download/version.html", testsupport::Page(enginetest::TSitePage{}.Text()));
+  Server.Set("/download/setup.bin", testsupport::Page("update file bytes"));
+  TzuWebUpdate Engine(nullptr);
+  Engine.ProductInfo().SetURL(u"http://127.0.0.1/download/version.html");
+  Engine.HTTPPort() = Server.Port();
+  Engine.TargetFolder() = Folder.Text();
+  Engine.Options() = {};
+  std::vector<bool> AfterShowInfo;
+  Engine.OnAfterShowInfo() = [&](ui::TObject*, bool CheckForUpdate) { AfterShowInfo.push_back(CheckForUpdate); };
+
+  auto CheckAnswering = [&](guint Key) {
+    int Settled = 0;
+    EveryTick([&, Key] {
+      GtkWidget* Window = ShownDialogWindow();
+      if (Window == nullptr || ++Settled < 3) return false;
+      PressKey(Window, Key);
+      return true;
+    });
+    return Engine.CheckForAnUpdate();
+  };
+
+  EXPECT_FALSE(CheckAnswering(GDK_KEY_Escape));
+  EXPECT_FALSE(fs::exists(Folder.File("setup.bin")));
+  EXPECT_TRUE(CheckAnswering(GDK_KEY_Return));
+  EXPECT_EQ(testsupport::ReadFileBytes(Folder.File("setup.bin")), "update file bytes");
+  EXPECT_EQ(AfterShowInfo, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(App->Terminated());
+}
+
+class BrowserOnScreen : public DialogOnScreen {
+ protected:
+  void SetUp() override {
+    DialogOnScreen::SetUp();
+    if (IsSkipped()) return;
+    Server.Set("/remote.html",
+               testsupport::Page("<html><head><title>Remote page</title></head><body>Remote</body></html>"));
+    Dialog.reset(ui::Create<Tfrm_ShowInfoUpdate>(nullptr));
+    Dialog->Show();
+  }
+  void TearDown() override {
+    Dialog.reset();
+    DialogOnScreen::TearDown();
+  }
+
+  const ui::gtk::TWebBrowserProbe& Browser() const { return ui::gtk::WebBrowserProbe(*Dialog->WebBrowser); }
+  void Navigate(const std::string& Address) { Dialog->WebBrowser->Navigate(sys::Utf8ToUtf16(Address)); }
+  // Navigates to Address and waits until the page titled Title is shown.
+  bool Show(const std::string& Address, const std::string& Title) {
+    Navigate(Address);
+    return WaitUntil([&] { return !Browser().Loading() && Browser().Title() == Title; });
+  }
+  bool Requested(const std::string& Path) const {
+    for (const auto& Request : Server.Requests()) {
+      if (Request.Path == Path) return true;
+    }
+    return false;
+  }
+
+  testsupport::THttpServer Server;
+  testsupport::TTempFolder Folder;
+  std::unique_ptr<Tfrm_ShowInfoUpdate> Dialog;
+};
+
+TEST_F(BrowserOnScreen, LoadsOnlyWebAddresses) {
+  ASSERT_TRUE(Browser().HasEngine());
+  testsupport::WriteFileBytes(Folder.File("local.html"),
+                              "<html><head><title>Local page</title></head><body>Local</body></html>");
+  const std::string Refused[] = {
+      "file://" + Folder.File("local.html").string(),
+      "FILE://" + Folder.File("local.html").string(),
+      "file:///etc/passwd",
+      "data:text/html,<title>Data page</title>",
+      "javascript:document.title='Script'",
+      "ftp://127.0.0.1/pub/",
+  };
+  for (const std::string& Address : Refused) {
+    ASSERT_TRUE(Show(Server.Url("/remote.html"), "Remote page"));
+    Navigate(Address);
+    // The refused address becomes the empty page.
+    EXPECT_TRUE(WaitUntil([&] { return !Browser().Loading() && Browser().Title().empty(); })) << Address;
+    Settle(300ms);
+    EXPECT_EQ(Browser().Title(), "") << Address;
+  }
+  EXPECT_EQ(Dialog->WebBrowser->LocationURL(), u"ftp://127.0.0.1/pub/");
+}
+
+TEST_F(BrowserOnScreen, APageCannotLoadAFrameOfAnotherScheme) {
+  // The frame, if it were loaded, would tell the page, which would show it in its title.
+  Server.Set("/framing.html",
+             testsupport::Page("<html><head><title>Framing</title><script>"
+                               "addEventListener('message',function(){document.title='Frame loaded'})"
+                               "</script></head><body><iframe src=\"data:text/html,"
+                               "<script>parent.postMessage('loaded','*')</script>\"></iframe></body></html>"));
+  Server.Set("/inline.html",
+             testsupport::Page("<html><head><title>Inline</title><script>"
+                               "addEventListener('message',function(){document.title='Inline frame loaded'})"
+                               "</script></head><body><iframe srcdoc=\"<script>parent.postMessage('loaded','*')"
+                               "</script>\"></iframe></body></html>"));
+  ASSERT_TRUE(Show(Server.Url("/framing.html"), "Framing"));
+  Settle();
+  EXPECT_EQ(Browser().Title(), "Framing");
+  // A frame whose content the page holds itself is the page's own.
+  EXPECT_TRUE(Show(Server.Url("/inline.html"), "Inline frame loaded"));
+}
+
+TEST_F(BrowserOnScreen, DownloadsNothingAndOpensNoWindow) {
+  const std::string FileName = "updater-dialog-test-" + std::to_string(getpid()) + ".bin";
+  testsupport::THttpResponse Attachment = testsupport::Page("attachment bytes");
+  Attachment.Headers.push_back("Content-Type: application/octet-stream");
+  Attachment.Headers.push_back("Content-Disposition: attachment; filename=\"" + FileName + "\"");
+  Server.Set("/attachment.bin", Attachment);
+  Server.Set("/opener.html",
+             testsupport::Page("<html><head><title>Opener</title></head><body>"
+                               "<a id='window' href='/popup.html' target='_blank'>window</a>"
+                               "<a id='file' href='/attachment.bin' download>file</a><script>"
+                               "window.open('/popup.html');"
+                               "document.getElementById('window').click();"
+                               "document.getElementById('file').click();"
+                               "</script></body></html>"));
+  const int WindowsBefore = ShownWindows();
+  // Every download the view starts, and whether it got as far as choosing a file; watched
+  // on the views' context for as long as this test runs.
+  struct TDownloadWatch {
+    int Started = 0;
+    int Destinations = 0;
+    GObject* Context = nullptr;
+    gulong Handler = 0;
+    ~TDownloadWatch() {
+      if (Handler != 0) g_signal_handler_disconnect(Context, Handler);
+      if (Context != nullptr) g_object_unref(Context);
+    }
+  } Downloads;
+  g_object_get(FindWidget(ui::gtk::ControlWidget(*Dialog), "WebKitWebView"), "web-context", &Downloads.Context,
+               nullptr);
+  ASSERT_NE(Downloads.Context, nullptr);
+  Downloads.Handler = g_signal_connect(
+      Downloads.Context, "download-started", G_CALLBACK(+[](GObject*, GObject* Download, gpointer Data) {
+        ++static_cast<TDownloadWatch*>(Data)->Started;
+        g_signal_connect(Download, "decide-destination", G_CALLBACK(+[](GObject*, gchar*, gpointer Data) -> gboolean {
+                           ++static_cast<TDownloadWatch*>(Data)->Destinations;
+                           return FALSE;
+                         }),
+                         Data);
+      }),
+      &Downloads);
+
+  ASSERT_TRUE(Show(Server.Url("/remote.html"), "Remote page"));
+  Navigate(Server.Url("/attachment.bin"));
+  EXPECT_TRUE(WaitUntil([&] { return Requested("/attachment.bin"); }));
+  Settle();
+  ASSERT_TRUE(Show(Server.Url("/opener.html"), "Opener"));
+  Settle();
+
+  EXPECT_FALSE(Requested("/popup.html"));
+  EXPECT_EQ(ShownWindows(), WindowsBefore);
+  EXPECT_EQ(Downloads.Destinations, 0) << Downloads.Started << " downloads started";
+  // Where WebKit would have saved it.
+  std::vector<fs::path> Places = {fs::path(g_get_home_dir()) / FileName};
+  if (const char* DownloadFolder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) {
+    Places.push_back(fs::path(DownloadFolder) / FileName);
+  }
+  for (const fs::path& Place : Places) {
+    EXPECT_FALSE(fs::exists(Place)) << Place;
+    std::error_code Ignored;
+    fs::remove(Place, Ignored);
+  }
+}
+
+}  // namespace
