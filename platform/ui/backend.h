@@ -29,6 +29,8 @@ class TControlPeer {
   virtual void SetBounds(const TRect& /*Bounds*/) {}
   virtual void SetVisible(bool /*Visible*/) {}
   virtual void SetCursor(TCursor /*Cursor*/) {}
+  // The font of the form the control is on (Height as TForm::SetFont takes it).
+  virtual void SetFont(const std::u16string& /*Name*/, int /*Height*/) {}
   // For containers: the children in keyboard focus order.
   virtual void SetTabList(const std::vector<TControl*>& /*Controls*/) {}
 };

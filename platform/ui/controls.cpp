@@ -39,7 +39,9 @@ void TControl::SetParent(TWinControl* AParent) {
     FPeer->SetParent(FParent != nullptr && FParent->HasPeer() ? &FParent->Peer() : nullptr);
     UpdatePeerBounds();
   }
-  ParentChanged();
+  // This control and those inside it now take another form's font.
+  FontChanged();
+  if (auto* Container = dynamic_cast<TWinControl*>(this)) Container->FontChangedTree();
   if (FAlign != alNone && OldParent != nullptr) OldParent->Realign();
   RequestAlign();
 }
@@ -54,6 +56,11 @@ TForm* TControl::ParentForm() {
 bool TControl::Loading() {
   TForm* Form = ParentForm();
   return Form != nullptr && Form->FLoading;
+}
+
+void TControl::FontChanged() {
+  TForm* Form = ParentForm();
+  if (FPeer != nullptr && Form != nullptr) FPeer->SetFont(Form->FontName(), Form->FontHeight());
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {

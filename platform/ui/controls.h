@@ -87,10 +87,9 @@ class TControl : public TComponent {
   // Tells the peer where the control sits in its parent's native container.
   void UpdatePeerBounds();
   virtual void Resize();
-  // Called after the control moved to another parent (or to none).
-  virtual void ParentChanged() {}
-  // Called after the font of the form changed.
-  virtual void FontChanged() {}
+  // Called after the font in effect may have changed: the form's font was set, or the
+  // control (or a container it is in) moved to another parent. The default tells the peer.
+  virtual void FontChanged();
   // True while the form this control is on is still being built from its definition.
   bool Loading();
   // Requests a new layout of the parent after a change that may move its aligned controls.

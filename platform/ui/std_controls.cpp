@@ -27,6 +27,11 @@ void TLabel::SetAutoSize(bool Value) {
   AdjustBounds();
 }
 
+void TLabel::FontChanged() {
+  TControl::FontChanged();
+  AdjustBounds();
+}
+
 void TLabel::AdjustBounds() {
   if (FAutoSize) SetBounds(Left(), Top(), Width(), Height());
 }

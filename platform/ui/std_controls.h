@@ -32,8 +32,7 @@ class TLabel : public TControl {
 
  protected:
   void CanAutoSize(int& AWidth, int& AHeight) override;
-  void ParentChanged() override { AdjustBounds(); }
-  void FontChanged() override { AdjustBounds(); }
+  void FontChanged() override;
 
  private:
   TLabelPeer& LabelPeer() const;

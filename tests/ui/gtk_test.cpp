@@ -8,13 +8,16 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/ui/application.h"
 #include "platform/sys/text.h"
@@ -23,6 +26,7 @@
 #include "platform/ui/std_controls.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/web_browser.h"
+#include "tests/ui/display_lock.h"
 #include "tests/ui/test_picture.h"
 
 namespace {
@@ -33,26 +37,46 @@ class GtkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    App = std::make_unique<ui::TApplication>(ui::TBackendKind::Gtk);
+    Display = std::make_unique<uitest::TDisplayLock>();
+    // An X server started without -noreset resets when its last client leaves, and
+    // refuses connections meanwhile: the test before this one may just have left.
+    for (int Try = 1; App == nullptr; ++Try) {
+      try {
+        App = std::make_unique<ui::TApplication>(ui::TBackendKind::Gtk);
+      } catch (const std::runtime_error&) {
+        if (Try == 5) throw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    }
   }
-  void TearDown() override { App.reset(); }
+  void TearDown() override {
+    Poll.reset();
+    App.reset();
+    // The windows are gone from the server, not just from GTK, before the next test may
+    // show its own.
+    if (GdkDisplay* Screen = gdk_display_get_default()) gdk_display_sync(Screen);
+    Display.reset();
+  }
 
   // Runs Step on a timer every 50 ms while the loop of Run (or a modal loop) goes on,
-  // until Step returns true; gives up (and terminates) after ten seconds.
+  // until Step returns true. Ten seconds after it started, whether Step has acted or
+  // not, the test fails and the application is terminated, which ends every loop.
   void EveryTick(std::function<bool()> Step) {
     Poll = std::make_unique<ui::TTimer>(nullptr);
     Poll->SetInterval(50);
-    Poll->OnTimer() = [this, Step = std::move(Step)](ui::TObject*) {
+    PollTicks = 0;
+    Poll->OnTimer() = [this, Step = std::move(Step), Done = false](ui::TObject*) mutable {
       if (++PollTicks > 200) {
-        ADD_FAILURE() << "the window system never got there";
+        ADD_FAILURE() << (Done ? "the loop did not end" : "the window system never got there");
         Poll->SetEnabled(false);
         App->Terminate();
         return;
       }
-      if (Step()) Poll->SetEnabled(false);
+      if (!Done) Done = Step();
     };
   }
 
+  std::unique_ptr<uitest::TDisplayLock> Display;
   std::unique_ptr<ui::TApplication> App;
   std::unique_ptr<ui::TTimer> Poll;
   int PollTicks = 0;
@@ -163,11 +187,19 @@ class TUpdateWindow : public ui::TForm {
     ProgressBar1->SetParent(this);
     ProgressBar1->SetBounds(70, 43, 406, 17);
     ProgressBar1->SetPosition(40);
+    auto* Panel = new ui::TPanel(this);
+    Panel->SetBounds(0, 70, 10, 8);
+    Panel->SetVisible(false);
+    PanelLabel = new ui::TLabel(this);
+    PanelLabel->SetParent(Panel);
+    PanelLabel->SetCaption(Label1->Caption());
+    Panel->SetParent(this);
     OnActivate() = [this](ui::TObject*) { ++Activations; };
   }
   ui::TLabel* Label1;
   ui::TImage* Image1;
   ui::TProgressBar* ProgressBar1;
+  ui::TLabel* PanelLabel;
   int Activations = 0;
 };
 
@@ -216,6 +248,13 @@ TEST_F(GtkTest, UpdateWindowShowsAsDesigned) {
   EXPECT_EQ(Bar.height, 17);
   EXPECT_EQ(gtk_widget_get_allocated_width(ui::gtk::ControlWidget(*Form->Label1)), Form->Label1->Width());
   EXPECT_GT(Form->Label1->Width(), 100);
+  // Measured in the form's font, even when its panel joined the form after it, and again
+  // when the font changes.
+  EXPECT_EQ(Form->PanelLabel->Width(), Form->Label1->Width());
+  const int Width11 = Form->Label1->Width();
+  Form->SetFont(u"Tahoma", -22);
+  EXPECT_NEAR(Form->Label1->Width(), 2 * Width11, Width11 / 5);
+  EXPECT_EQ(Form->PanelLabel->Width(), Form->Label1->Width());
 
   // In the screenshot: the picture's disc where it belongs, and its transparent corners
   // showing the window's ground.
@@ -401,7 +440,6 @@ TEST_F(GtkTest, ModalDialogEndsByKeysAndButtons) {
 
   // Each use: wait until the dialog is up and has the focus, then act as the user.
   auto Use = [&](std::function<void()> User) {
-    PollTicks = 0;
     int Settled = 0;
     EveryTick([&, User] {
       if (!gtk_widget_get_mapped(Window) || !Dialog->Active() || ++Settled < 3) return false;
@@ -443,7 +481,6 @@ TEST_F(GtkTest, ModalDialogEndsByKeysAndButtons) {
             ui::mrOk);
   EXPECT_FALSE(Checked);
   EXPECT_FALSE(Dialog->chk_FutureUpdate->Checked());
-  Poll.reset();
   delete Dialog;
 }
 
@@ -474,7 +511,6 @@ TEST_F(GtkTest, WebBrowserLoadsTheEngineWhenCreatedAndShowsThePage) {
   EXPECT_EQ(WebBrowser->BoundsRect(), (ui::TRect{2, 2, 520, 352}));
   ASSERT_FALSE(Server.Requests().empty());
   EXPECT_EQ(Server.Requests()[0].Path, "/download/version.html");
-  Poll.reset();
   delete Dialog;
 }
 

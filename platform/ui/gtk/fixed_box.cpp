@@ -48,8 +48,19 @@ void SizeAllocate(GtkWidget* Widget, GtkAllocation* Allocation) {
   gtk_container_forall(GTK_CONTAINER(Widget), AllocateChild, Allocation);
 }
 
+// Children show only within their parent, as controls do on every desktop.
+gboolean Draw(GtkWidget* Widget, cairo_t* Cairo) {
+  cairo_save(Cairo);
+  cairo_rectangle(Cairo, 0, 0, gtk_widget_get_allocated_width(Widget), gtk_widget_get_allocated_height(Widget));
+  cairo_clip(Cairo);
+  const gboolean Handled = GTK_WIDGET_CLASS(updater_fixed_box_parent_class)->draw(Widget, Cairo);
+  cairo_restore(Cairo);
+  return Handled;
+}
+
 void updater_fixed_box_class_init(UpdaterFixedBoxClass* Class) {
   auto* WidgetClass = GTK_WIDGET_CLASS(Class);
+  WidgetClass->draw = Draw;
   WidgetClass->get_preferred_width = GetPreferredWidth;
   WidgetClass->get_preferred_height = GetPreferredHeight;
   WidgetClass->size_allocate = SizeAllocate;

@@ -33,6 +33,11 @@ std::string MnemonicText(const std::u16string& Caption) {
   return Utf8(Converted);
 }
 
+int FontPixels(int Height) {
+  const int Pixels = Height < 0 ? -Height : Height * 5 / 6;
+  return Pixels > 0 ? Pixels : 11;
+}
+
 void FocusIfNoWindowManager(GtkWidget* Window) {
   GdkWindow* Native = gtk_widget_get_window(Window);
   if (Native == nullptr || !GDK_IS_X11_WINDOW(Native)) return;

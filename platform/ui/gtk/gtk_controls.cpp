@@ -83,6 +83,18 @@ class TGtkLabel final : public TWidgetPeer<TLabelPeer> {
   void SetCaption(const std::u16string& Caption) override {
     gtk_label_set_text(GTK_LABEL(FWidget), Utf8(Caption).c_str());
   }
+  // The font goes on the text itself rather than through the window's style, which GTK
+  // applies only at its next layout: a label that sizes itself must measure in it now.
+  void SetFont(const std::u16string& Name, int Height) override {
+    PangoFontDescription* Font = pango_font_description_new();
+    pango_font_description_set_family(Font, (Utf8(Name) + ",sans-serif").c_str());
+    pango_font_description_set_absolute_size(Font, FontPixels(Height) * PANGO_SCALE);
+    PangoAttrList* Attributes = pango_attr_list_new();
+    pango_attr_list_insert(Attributes, pango_attr_font_desc_new(Font));
+    gtk_label_set_attributes(GTK_LABEL(FWidget), Attributes);
+    pango_attr_list_unref(Attributes);
+    pango_font_description_free(Font);
+  }
   TSize MeasureText(const std::u16string& Text) override {
     const std::string Wanted = Utf8(Text);
     if (Wanted != gtk_label_get_text(GTK_LABEL(FWidget))) gtk_label_set_text(GTK_LABEL(FWidget), Wanted.c_str());

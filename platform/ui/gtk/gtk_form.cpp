@@ -77,15 +77,13 @@ class TGtkForm final : public TFormPeer, public TGtkPeer {
   void SetPosition(TPosition Position) override { FPosition = Position; }
 
   void SetFont(const std::u16string& Name, int Height) override {
-    // The controls inherit the window's font. A negative height is the em size in pixels,
-    // a positive one the line height, which holds about one fifth more.
-    const int Pixels = Height < 0 ? -Height : Height * 5 / 6;
+    // The controls inherit the window's font.
     std::string Family;
     for (char C : Utf8(Name)) {
       if (C != '"' && C != '\\') Family += C;
     }
     const std::string Css = "* { font-family: \"" + Family + "\", sans-serif; font-size: " +
-                            std::to_string(Pixels > 0 ? Pixels : 11) + "px; }";
+                            std::to_string(FontPixels(Height)) + "px; }";
     if (FFontStyle == nullptr) {
       FFontStyle = gtk_css_provider_new();
       gtk_style_context_add_provider(gtk_widget_get_style_context(FWindow), GTK_STYLE_PROVIDER(FFontStyle),

@@ -18,6 +18,9 @@ std::string MnemonicText(const std::u16string& Caption);
 // A window was mapped: without a window manager nobody gives it the input focus, and a
 // desktop program expects its new window to become the active one.
 void FocusIfNoWindowManager(GtkWidget* Window);
+// The em size in pixels of a font height as forms take it (negative: the em size itself;
+// positive: the line height, which holds about one fifth more).
+int FontPixels(int Height);
 // Sets the keyboard focus order of a container's children.
 void SetFocusChain(GtkWidget* Container, const std::vector<TControl*>& Controls);
 
