@@ -8,14 +8,18 @@
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
 
+#include <fcntl.h>
 #include <gtk/gtk.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,15 +43,53 @@ class TDialogEngine : public TzuWebUpdate {
   using TzuWebUpdate::ShowInfoDialog;
 };
 
+// The display is shared with the other window tests, which take pictures of the screen
+// and press keys into the focused window: while this test has windows it holds the lock
+// they hold (a file lock in the build folder, across the processes ctest runs side by
+// side). This test itself needs neither the focus nor an uncovered screen.
+class TDisplayLock {
+ public:
+  TDisplayLock() {
+    fs::create_directories(fs::path(DIALOG_TEST_DISPLAY_LOCK).parent_path());
+    FFile = open(DIALOG_TEST_DISPLAY_LOCK, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (FFile < 0) throw std::runtime_error("cannot open the display lock");
+    while (flock(FFile, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        close(FFile);
+        throw std::runtime_error("cannot take the display lock");
+      }
+    }
+  }
+  ~TDisplayLock() { close(FFile); }  // closing releases the lock
+  TDisplayLock(const TDisplayLock&) = delete;
+  TDisplayLock& operator=(const TDisplayLock&) = delete;
+
+ private:
+  int FFile;
+};
+
 class DialogOnScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    App = std::make_unique<ui::TApplication>(ui::TBackendKind::Gtk);
+    Display = std::make_unique<TDisplayLock>();
+    // An X server started without -noreset resets when its last client leaves and refuses
+    // connections meanwhile: the test before this one may just have left.
+    for (int Try = 1; App == nullptr; ++Try) {
+      try {
+        App = std::make_unique<ui::TApplication>(ui::TBackendKind::Gtk);
+      } catch (const std::runtime_error&) {
+        if (Try == 5) throw;
+        std::this_thread::sleep_for(200ms);
+      }
+    }
   }
   void TearDown() override {
     Poll.reset();
     App.reset();
+    // The windows have left the server, not just GTK, before another test shows its own.
+    if (GdkDisplay* Screen = gdk_display_get_default()) gdk_display_sync(Screen);
+    Display.reset();
   }
 
   // Runs Step every 50 ms on the running loop (a modal one included) until it returns
@@ -83,6 +125,7 @@ class DialogOnScreen : public ::testing::Test {
     WaitUntil([&] { return std::chrono::steady_clock::now() >= End; });
   }
 
+  std::unique_ptr<TDisplayLock> Display;
   std::unique_ptr<ui::TApplication> App;
   std::unique_ptr<ui::TTimer> Poll;
   int PollTicks = 0;
