@@ -8,12 +8,9 @@
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
 
-#include <fcntl.h>
 #include <gtk/gtk.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +25,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/gtk/gtk_probe.h"
 #include "platform/ui/timer.h"
+#include "tests/ui/display_lock.h"
 #include "webupdate/zuWebUpdate.h"
 #include "webupdate/zuWebUpdateInfo.h"
 
@@ -43,36 +41,13 @@ class TDialogEngine : public TzuWebUpdate {
   using TzuWebUpdate::ShowInfoDialog;
 };
 
-// The display is shared with the other window tests, which take pictures of the screen
-// and press keys into the focused window: while this test has windows it holds the lock
-// they hold (a file lock in the build folder, across the processes ctest runs side by
-// side). This test itself needs neither the focus nor an uncovered screen.
-class TDisplayLock {
- public:
-  TDisplayLock() {
-    fs::create_directories(fs::path(DIALOG_TEST_DISPLAY_LOCK).parent_path());
-    FFile = open(DIALOG_TEST_DISPLAY_LOCK, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (FFile < 0) throw std::runtime_error("cannot open the display lock");
-    while (flock(FFile, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        close(FFile);
-        throw std::runtime_error("cannot take the display lock");
-      }
-    }
-  }
-  ~TDisplayLock() { close(FFile); }  // closing releases the lock
-  TDisplayLock(const TDisplayLock&) = delete;
-  TDisplayLock& operator=(const TDisplayLock&) = delete;
-
- private:
-  int FFile;
-};
-
 class DialogOnScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    Display = std::make_unique<TDisplayLock>();
+    // The other window tests take pictures of the screen and press keys into the focused
+    // window; this one needs neither, but its windows must not be in their way.
+    Display = std::make_unique<uitest::TDisplayLock>();
     // An X server started without -noreset resets when its last client leaves and refuses
     // connections meanwhile: the test before this one may just have left.
     for (int Try = 1; App == nullptr; ++Try) {
@@ -125,7 +100,7 @@ class DialogOnScreen : public ::testing::Test {
     WaitUntil([&] { return std::chrono::steady_clock::now() >= End; });
   }
 
-  std::unique_ptr<TDisplayLock> Display;
+  std::unique_ptr<uitest::TDisplayLock> Display;
   std::unique_ptr<ui::TApplication> App;
   std::unique_ptr<ui::TTimer> Poll;
   int PollTicks = 0;
