@@ -5,7 +5,8 @@
 # window through the framework (label, PNG picture, progress bar, its own title bar; the
 # GTK backend keeps GL off itself). Each program exits right after its first frame.
 # Median of seven runs each; under Xvfb when there is no display.
-# Goal: the framework's window within 10 ms and 2 MiB of the same widgets in plain GTK.
+# Goal: the framework's window within 10 ms and 2 MiB of the same widgets in plain GTK, and
+# the program updater itself within 1.1x the time and memory of the empty GTK window (GL off).
 # Usage: bench/window_start.sh [BUILD_DIR]   (default build-release, configured as Release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +19,7 @@ done
 
 [ -f "$build/build.ninja" ] ||
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATER_TESTS=OFF >/dev/null
-cmake --build "$build" --target platform >/dev/null
+cmake --build "$build" --target platform updater >/dev/null
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -146,11 +147,38 @@ int main(int, char** argv) {
 }
 CODE
 
+# The program updater itself, unchanged: a preloaded library reports at its first frame.
+cat >"$work/first_frame.c" <<'CODE'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <gtk/gtk.h>
+#include "report.h"
+static gboolean Drawn(GtkWidget* W, cairo_t* C, gpointer D) { (void)W; (void)C; (void)D; Report(); return FALSE; }
+// GTK calls a widget's drawing directly unless a handler is connected, so one is connected to
+// every window as it is mapped.
+static gboolean Mapped(GSignalInvocationHint* H, guint N, const GValue* P, gpointer D) {
+  (void)H; (void)N; (void)D;
+  GObject* Widget = g_value_get_object(&P[0]);
+  if (GTK_IS_WINDOW(Widget)) g_signal_connect_after(Widget, "draw", G_CALLBACK(Drawn), NULL);
+  return TRUE;
+}
+gboolean gtk_init_check(int* argc, char*** argv) {
+  gboolean (*Real)(int*, char***) = (gboolean (*)(int*, char***))dlsym(RTLD_NEXT, "gtk_init_check");
+  const char* At = getenv("LAUNCHED_NS");
+  Launched = At ? atoll(At) : 0;
+  const gboolean Ready = Real(argc, argv);
+  if (Ready) g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, Mapped, NULL, NULL);
+  return Ready;
+}
+CODE
+
 gtk_cflags=$(pkg-config --cflags gtk+-3.0)
 gtk_libs=$(pkg-config --libs gtk+-3.0)
 gcc -O2 -I"$work" $gtk_cflags "$work/bare.c" -o "$work/bare" $gtk_libs
 g++ -O2 -std=c++20 -I. -I"$work" $gtk_cflags "$work/framework.cpp" -o "$work/framework" \
   "$build/platform/libplatform.a" $gtk_libs -ldl
+gcc -O2 -shared -fPIC -I"$work" $gtk_cflags "$work/first_frame.c" -o "$work/first_frame.so" $gtk_libs -ldl
+run_updater() { LAUNCHED_NS=$1 LD_PRELOAD="$work/first_frame.so" "$build/app/updater"; }
 
 measure() {  # label, then the command; prints the medians
   local label=$1
@@ -170,3 +198,4 @@ measure "empty GTK window, GL default" env -u GDK_GL "$work/bare" empty
 measure "empty GTK window, GL disabled" env GDK_GL=disable "$work/bare" empty
 measure "plain GTK widgets, GL disabled" env GDK_GL=disable "$work/bare" widgets
 measure "framework update window" env -u GDK_GL "$work/framework"
+measure "updater" run_updater
