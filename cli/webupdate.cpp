@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
 
   TConnectionOptions Connection;
   std::string URL, LocalVersion = "1.0", TargetFolder, TrustStore, VerifyFile;
-  TzuVersionFormat VersionFormat = vfStandard;
+  std::string VersionFormat = "standard";
   bool Overwrite = false, NoRun = false, NoTerminate = false;
   TEventLogChoices Choices;
 
@@ -103,9 +103,8 @@ int main(int argc, char** argv) {
       ->add_option("--version-format", VersionFormat,
                    "how versions compare: standard (dot-separated integers), string (text order) or number "
                    "(one decimal number)")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, TzuVersionFormat>{{"standard", vfStandard}, {"string", vfString}, {"number", vfNumber}}))
-      ->default_str("standard");
+      ->check(CLI::IsMember({"standard", "string", "number"}))
+      ->capture_default_str();
   Check->add_option("--target-folder", TargetFolder,
                     "folder for the update file, written with a trailing /; when it is not an existing folder, "
                     "the user's private temporary folder is used");
@@ -129,7 +128,10 @@ int main(int argc, char** argv) {
 
   CLI::App* VerifyCommand = App.add_subcommand(
       "verify", "Check that an installer carries a valid signature from a trusted signer, as the engine "
-                "does before it starts a downloaded file.");
+                "does before it starts a downloaded file. Windows installers carry an Authenticode signature; "
+                "any other file a PKCS#7 signature appended to it in the Linux kernel's module-signature "
+                "layout (a signed shell script must end with an exit command, since its signature follows "
+                "its last line).");
   VerifyCommand->add_option("FILE", VerifyFile, "the file to check")->required();
   VerifyCommand
       ->add_option("--trust-store", TrustStore, "PEM file of the certificates to trust instead of the built-in ones")
@@ -169,7 +171,8 @@ int main(int argc, char** argv) {
     Result = Engine.ReadInfoPage();
   } else {
     Engine.ProductInfo().Version() = sys::Utf8ToUtf16(LocalVersion);
-    Engine.ProductInfo().VersionFormat() = VersionFormat;
+    Engine.ProductInfo().VersionFormat() =
+        VersionFormat == "string" ? vfString : VersionFormat == "number" ? vfNumber : vfStandard;
     Engine.TargetFolder() = sys::Utf8ToUtf16(TargetFolder);
     if (Overwrite) Engine.Options().Include(uoOverwrite);
     if (NoRun) Engine.Options().Exclude(uoRunUpdate);

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/http_server.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+struct TRun {
+  int Status = -1;
+  std::vector<nlohmann::json> Lines;  // standard output, one JSON object a line
+  std::string Errors;                 // standard error
+};
+
+// Runs webupdate with Arguments (already quoted for the shell that starts it).
+TRun RunWebUpdate(const std::string& Arguments, const std::string& Environment = "") {
+  testsupport::TTempFolder Folder;
+  const std::string Command = Environment + " '" WEBUPDATE_PROGRAM "' " + Arguments + " 2>'" +
+                              Folder.File("stderr").string() + "'";
+  TRun Run;
+  FILE* Output = popen(Command.c_str(), "r");
+  std::string Text;
+  char Buffer[4096];
+  for (std::size_t Count; (Count = fread(Buffer, 1, sizeof Buffer, Output)) > 0;) Text.append(Buffer, Count);
+  const int Status = pclose(Output);
+  Run.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  std::istringstream Lines(Text);
+  for (std::string Line; std::getline(Lines, Line);) Run.Lines.push_back(nlohmann::json::parse(Line));
+  Run.Errors = testsupport::ReadFileBytes(Folder.File("stderr"));
+  return Run;
+}
+
+std::vector<std::string> EventNames(const TRun& Run) {
+  std::vector<std::string> Names;
+  for (const auto& Line : Run.Lines)
+    if (Line.contains("event")) Names.push_back(Line["event"]);
+  return Names;
+}
+
+class CommandLine : public ::testing::Test {
+ public:
+  CommandLine() {
+    Server.Set("/download/version.html",
+               testsupport::Page("<META NAME=\"zuProduct\" CONTENT=\"Tool\">\n<META NAME=\"zuVersion\" CONTENT=\"2.0\">\n"
+                                 "<META NAME=\"zuDownload\" CONTENT=\"/setup.bin\">\n"
+                                 "<META NAME=\"zuClientSideName\" CONTENT=\"setup.bin\">\n"));
+    Server.Set("/setup.bin", testsupport::Page("installer"));
+  }
+  std::string Common() const {
+    return "--port " + std::to_string(Server.Port()) + " --target-folder '" + Folder.Path().string() + "/'";
+  }
+  testsupport::THttpServer Server;
+  testsupport::TTempFolder Folder;
+};
+
+TEST_F(CommandLine, CheckPrintsEveryEventThenTheResult) {
+  const TRun Run = RunWebUpdate("check --no-run " + Common() + " 127.0.0.1/download/version.html");
+  EXPECT_EQ(Run.Status, 0) << Run.Errors;
+  EXPECT_EQ(EventNames(Run), (std::vector<std::string>{"OnBeforeGetInfo", "OnAfterGetInfo", "OnUpdateAvailable",
+                                                       "OnBeforeShowInfo", "OnGetClientFileName", "OnBeforeDownload",
+                                                       "OnAfterDownload"}));
+  const auto& Result = Run.Lines.back();
+  EXPECT_EQ(Result["result"], true);
+  EXPECT_EQ(Result["ProductName"], "Tool");
+  EXPECT_EQ(Result["TerminateRequested"], false);
+  EXPECT_EQ(Run.Lines[2]["NewVersion"], "2.0");
+  EXPECT_EQ(Run.Lines[2]["ActualVersion"], "1.0");
+  EXPECT_EQ(testsupport::ReadFileBytes(Folder.File("setup.bin")), "installer");
+}
+
+TEST_F(CommandLine, ChoicesChangeTheOutcome) {
+  const struct {
+    std::string Options;
+    int Status;
+    std::string LastEvent;
+  } Cases[] = {
+      {"--decline", 1, "OnUpdateAvailable"},
+      {"--local-version 2.0", 1, "OnNoUpdateFound"},
+      {"--local-version 10 --version-format string", 0, "OnAfterDownload"},
+      {"--keep-existing", 1, "OnDownloadError"},  // the file of the case before exists now
+  };
+  for (const auto& Case : Cases) {
+    const TRun Run = RunWebUpdate("check --no-run " + Case.Options + " " + Common() + " 127.0.0.1/download/version.html");
+    EXPECT_EQ(Run.Status, Case.Status) << Case.Options;
+    EXPECT_EQ(EventNames(Run).back(), Case.LastEvent) << Case.Options;
+  }
+}
+
+TEST_F(CommandLine, PasswordComesFromTheEnvironment) {
+  Server.Set("/download/version.html", testsupport::BasicAuth("publisher", "s3cret", testsupport::Page("<META NAME=\"zuProduct\" CONTENT=\"P\">\n")));
+  const std::string Page = "page --port " + std::to_string(Server.Port()) + " --user publisher 127.0.0.1/download/version.html";
+  const TRun Allowed = RunWebUpdate(Page, "WEBUPDATE_PASSWORD=s3cret");
+  ASSERT_EQ(Allowed.Lines.size(), 1u) << "page prints only its result line";
+  EXPECT_EQ(Allowed.Lines[0]["ProductName"], "P");
+  EXPECT_EQ(Allowed.Status, 0);
+  EXPECT_EQ(RunWebUpdate(Page, "WEBUPDATE_PASSWORD=wrong").Lines[0]["ProductName"], "");
+}
+
+TEST_F(CommandLine, UsageErrorsExitWithTwoAndOneLine) {
+  for (const std::string Arguments : {"", "check", "check --port x http://h/", "check --version-format bad http://h/",
+                                      "frobnicate", "verify"}) {
+    const TRun Run = RunWebUpdate(Arguments);
+    EXPECT_EQ(Run.Status, 2) << Arguments;
+    EXPECT_TRUE(Run.Lines.empty()) << Arguments;
+    EXPECT_EQ(std::count(Run.Errors.begin(), Run.Errors.end(), '\n'), 1) << Arguments << ": " << Run.Errors;
+  }
+}
+
+TEST_F(CommandLine, VerifyReportsAnUnsignedFile) {
+  testsupport::WriteFileBytes(Folder.File("plain.sh"), "#!/bin/sh\n");
+  const TRun Run = RunWebUpdate("verify '" + Folder.File("plain.sh").string() + "'");
+  EXPECT_EQ(Run.Status, 1);
+  ASSERT_EQ(Run.Lines.size(), 1u);
+  EXPECT_EQ(Run.Lines[0]["valid"], false);
+  EXPECT_EQ(Run.Lines[0]["reason"], "no signature");
+}
+
+}  // namespace
