@@ -48,16 +48,7 @@ class DialogOnScreen : public ::testing::Test {
     // The other window tests take pictures of the screen and press keys into the focused
     // window; this one needs neither, but its windows must not be in their way.
     Display = std::make_unique<uitest::TDisplayLock>();
-    // An X server started without -noreset resets when its last client leaves and refuses
-    // connections meanwhile: the test before this one may just have left.
-    for (int Try = 1; App == nullptr; ++Try) {
-      try {
-        App = std::make_unique<ui::TApplication>(ui::TBackendKind::Gtk);
-      } catch (const std::runtime_error&) {
-        if (Try == 5) throw;
-        std::this_thread::sleep_for(200ms);
-      }
-    }
+    App = uitest::StartDesktopApplication();
   }
   void TearDown() override {
     Poll.reset();

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 namespace uitest {
 
@@ -23,5 +25,16 @@ TDisplayLock::TDisplayLock() {
 }
 
 TDisplayLock::~TDisplayLock() { close(FFile); }  // closing releases the lock
+
+std::unique_ptr<ui::TApplication> StartDesktopApplication() {
+  for (int Try = 1;; ++Try) {
+    try {
+      return std::make_unique<ui::TApplication>(ui::TBackendKind::Gtk);
+    } catch (const std::runtime_error&) {
+      if (Try == 5) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+}
 
 }  // namespace uitest

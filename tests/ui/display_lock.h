@@ -4,6 +4,10 @@
 // in the build folder, so it spans the test processes ctest runs side by side) for as
 // long as it has windows.
 
+#include <memory>
+
+#include "platform/ui/application.h"
+
 namespace uitest {
 
 class TDisplayLock {
@@ -16,5 +20,10 @@ class TDisplayLock {
  private:
   int FFile;
 };
+
+// A desktop application on the display. An X server started without -noreset resets when
+// its last client leaves and refuses connections meanwhile: the test before this one may
+// just have left, so opening is tried a few times.
+std::unique_ptr<ui::TApplication> StartDesktopApplication();
 
 }  // namespace uitest

@@ -38,16 +38,7 @@ class GtkTest : public ::testing::Test {
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     Display = std::make_unique<uitest::TDisplayLock>();
-    // An X server started without -noreset resets when its last client leaves, and
-    // refuses connections meanwhile: the test before this one may just have left.
-    for (int Try = 1; App == nullptr; ++Try) {
-      try {
-        App = std::make_unique<ui::TApplication>(ui::TBackendKind::Gtk);
-      } catch (const std::runtime_error&) {
-        if (Try == 5) throw;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      }
-    }
+    App = uitest::StartDesktopApplication();
   }
   void TearDown() override {
     Poll.reset();
