@@ -3,9 +3,24 @@
 
 #include <exception>
 #include <iostream>
+#include <span>
+#include <vector>
 
 #include "app/update.h"
+#include "embedded/resources.h"
 #include "platform/ui/application.h"
+
+namespace {
+
+// The program's icon in all its sizes.
+std::vector<std::span<const std::uint8_t>> ProgramIcon() {
+  std::vector<std::span<const std::uint8_t>> Sizes;
+  for (const auto& File : resources::Files())
+    if (File.FName.starts_with("updater-")) Sizes.push_back(File.FData);
+  return Sizes;
+}
+
+}  // namespace
 
 int main() {
   try {
@@ -13,6 +28,7 @@ int main() {
     Application.Initialize();
     Application.SetMainFormOnTaskBar(true);
     Application.SetTitle(u"Software Update");
+    Application.SetIcon(ProgramIcon());
     Application.CreateForm(Form18);
     Application.Run();
   } catch (const std::exception& Error) {

@@ -25,6 +25,8 @@ TApplication::~TApplication() {
   CurrentApplication = nullptr;
 }
 
+void TApplication::SetIcon(const std::vector<std::span<const std::uint8_t>>& Pngs) { FBackend->SetIcon(Pngs); }
+
 void TApplication::SetTitle(std::u16string Title) {
   FTitle = std::move(Title);
   FBackend->SetTitle(FTitle);

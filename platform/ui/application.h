@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/ui/component.h"
 
@@ -45,6 +47,8 @@ class TApplication : public TComponent {
 
   std::u16string Title() const { return FTitle; }
   void SetTitle(std::u16string Title);
+  // The program's icon for every window: PNG pictures of one image in several sizes.
+  void SetIcon(const std::vector<std::span<const std::uint8_t>>& Pngs);
 
   // Creates a form owned by the application: its constructor (the stored definition)
   // runs, Reference is set, then its creation handler runs. The first form created

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,8 @@ class TApplicationBackend {
  public:
   virtual ~TApplicationBackend() = default;
   virtual void SetTitle(const std::u16string& Title) = 0;
+  // The program's icon, the same picture in several sizes, for every window.
+  virtual void SetIcon(const std::vector<std::span<const std::uint8_t>>& Pngs) = 0;
   // Handles what is pending, without waiting; cheap when nothing is.
   virtual void ProcessMessages() = 0;
   // Waits for something to happen and handles it; false when nothing ever can.

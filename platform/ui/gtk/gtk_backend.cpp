@@ -7,6 +7,7 @@
 
 #include "platform/sys/text.h"
 #include "platform/ui/gtk/gtk_peers.h"
+#include "platform/ui/gtk/png_pixbuf.h"
 
 namespace ui::gtk {
 
@@ -64,6 +65,19 @@ class TGtkBackend final : public TApplicationBackend {
     if (NameSet || Title.empty()) return;
     g_set_application_name(Utf8(Title).c_str());
     NameSet = true;
+  }
+
+  void SetIcon(const std::vector<std::span<const std::uint8_t>>& Pngs) override {
+    std::vector<TPixbufPtr> Pictures;
+    GList* List = nullptr;
+    for (const auto& Png : Pngs) {
+      if (TPixbufPtr Picture = DecodePng(Png)) {
+        List = g_list_append(List, Picture.get());
+        Pictures.push_back(std::move(Picture));
+      }
+    }
+    gtk_window_set_default_icon_list(List);  // takes references of its own
+    g_list_free(List);
   }
 
   void ProcessMessages() override {

@@ -6,6 +6,7 @@
 
 #include "platform/ui/gtk/fixed_box.h"
 #include "platform/ui/gtk/gtk_peers.h"
+#include "platform/ui/gtk/png_pixbuf.h"
 #include "platform/ui/gtk/gtk_probe.h"
 
 namespace ui::gtk {
@@ -114,17 +115,8 @@ class TGtkImage final : public TWidgetPeer<TImagePeer> {
     gtk_widget_set_valign(FWidget, GTK_ALIGN_START);
   }
   void SetPicture(const std::vector<std::uint8_t>& Png) override {
-    GdkPixbufLoader* Loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-    if (Loader == nullptr) return;
-    GdkPixbuf* Picture = nullptr;
-    if (gdk_pixbuf_loader_write(Loader, Png.data(), Png.size(), nullptr) && gdk_pixbuf_loader_close(Loader, nullptr)) {
-      Picture = gdk_pixbuf_loader_get_pixbuf(Loader);
-    } else {
-      gdk_pixbuf_loader_close(Loader, nullptr);
-    }
     // A picture that does not decode shows as nothing.
-    gtk_image_set_from_pixbuf(GTK_IMAGE(FWidget), Picture);
-    g_object_unref(Loader);
+    gtk_image_set_from_pixbuf(GTK_IMAGE(FWidget), DecodePng(Png).get());
   }
 };
 

@@ -75,6 +75,7 @@ class THeadlessBackend final : public TApplicationBackend, public headless::THea
 
   // The application backend.
   void SetTitle(const std::u16string&) override {}
+  void SetIcon(const std::vector<std::span<const std::uint8_t>>&) override {}
   void ProcessMessages() override {
     while (RunPending()) {
     }
