@@ -1,6 +1,6 @@
-// The HTTP client on libcurl. A session and a connection only hold settings; a request
-// copies what it needs from them when it is opened, so the three may be closed in any
-// order.
+// The HTTP client's module on libcurl. A session and a connection only hold settings; a
+// request copies what it needs from them when it is opened, so the three may be closed in
+// any order.
 
 #include <curl/curl.h>
 #include <string.h>
@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/inet/inet.h"
 #include "platform/inet/inet_curl_transfer.h"
 #include "platform/inet/inet_curl_url.h"
-#include "platform/sys/text.h"
+#include "platform/inet/inet_module.h"
 
 namespace inet {
 
@@ -19,8 +18,6 @@ class TInternetObject {
  public:
   virtual ~TInternetObject() = default;
 };
-
-void TInternetCloser::operator()(TInternetObject* Handle) const { delete Handle; }
 
 namespace {
 
@@ -87,46 +84,39 @@ T* As(TInternetObject* Handle) {
   return dynamic_cast<T*>(Handle);
 }
 
-}  // namespace
-
-HINTERNET InternetOpen(std::u16string_view Agent) {
-  std::string Text = sys::Utf16ToUtf8(Agent);
-  if (!StartLibcurl() || !IsHeaderText(Text)) return nullptr;
-  return HINTERNET(new TSession(std::move(Text)));
+TInternetObject* Open(std::string Agent) {
+  if (!StartLibcurl() || !IsHeaderText(Agent)) return nullptr;
+  return new TSession(std::move(Agent));
 }
 
-HINTERNET InternetConnect(TInternetObject* Internet, std::u16string_view ServerName, std::uint16_t Port,
-                          std::u16string_view UserName, std::u16string_view Password) {
+TInternetObject* Connect(TInternetObject* Internet, std::string ServerName, std::uint16_t Port, std::string UserName,
+                         std::string Password) {
   const TSession* Session = As<TSession>(Internet);
-  if (Session == nullptr) return nullptr;
-  std::string Host = sys::Utf16ToUtf8(ServerName);
-  if (!curl::IsPlainHostName(Host)) return nullptr;
-  return HINTERNET(new TConnection(Session->FAgent, std::move(Host), Port == 0 ? DefaultHttpPort : Port,
-                                   sys::Utf16ToUtf8(UserName), sys::Utf16ToUtf8(Password)));
+  if (Session == nullptr || !curl::IsPlainHostName(ServerName)) return nullptr;
+  return new TConnection(Session->FAgent, std::move(ServerName), Port == 0 ? DefaultHttpPort : Port,
+                         std::move(UserName), std::move(Password));
 }
 
-HINTERNET HttpOpenRequest(TInternetObject* Connect, std::u16string_view Verb, std::u16string_view ObjectName,
-                          std::u16string_view Version, const std::vector<std::u16string_view>& AcceptTypes,
-                          std::uint32_t /*Flags*/) {
+TInternetObject* OpenRequest(TInternetObject* Connect, std::string_view Verb, std::string_view ObjectName,
+                             std::string_view Version, const std::vector<std::string>& AcceptTypes) {
   // INTERNET_FLAG_RELOAD asks for the origin server; libcurl keeps no cache, so every
   // request goes there anyway.
   const TConnection* Connection = As<TConnection>(Connect);
   if (Connection == nullptr) return nullptr;
-  if (!Verb.empty() && Verb != u"GET") return nullptr;  // the only method this client makes
-  if (!Version.empty() && Version != u"HTTP/1.0" && Version != u"HTTP/1.1") return nullptr;
+  if (!Verb.empty() && Verb != "GET") return nullptr;  // the only method this client makes
+  if (!Version.empty() && Version != "HTTP/1.0" && Version != "HTTP/1.1") return nullptr;
 
   curl::TTransferSettings Settings;
-  const std::optional<std::string> Url =
-      curl::RequestUrl(Connection->FHost, Connection->FPort, sys::Utf16ToUtf8(ObjectName));
+  const std::optional<std::string> Url = curl::RequestUrl(Connection->FHost, Connection->FPort, ObjectName);
   if (!Url) return nullptr;
   Settings.Url = *Url;
   Settings.UserAgent = Connection->FAgent;
-  Settings.Http10 = Version == u"HTTP/1.0";
+  Settings.Http10 = Version == "HTTP/1.0";
   if (!AcceptTypes.empty()) {
     std::string Accept;
-    for (const std::u16string_view Type : AcceptTypes) {
+    for (const std::string& Type : AcceptTypes) {
       if (!Accept.empty()) Accept += ", ";
-      Accept += sys::Utf16ToUtf8(Type);
+      Accept += Type;
     }
     if (!IsHeaderText(Accept)) return nullptr;
     Settings.Accept = std::move(Accept);
@@ -137,33 +127,39 @@ HINTERNET HttpOpenRequest(TInternetObject* Connect, std::u16string_view Verb, st
   explicit_bzero(Settings.UserName.data(), Settings.UserName.size());
   explicit_bzero(Settings.Password.data(), Settings.Password.size());
   if (!Transfer) return nullptr;
-  return HINTERNET(new TRequest(std::move(Transfer)));
+  return new TRequest(std::move(Transfer));
 }
 
-bool HttpSendRequest(TInternetObject* Request) {
+bool SendRequest(TInternetObject* Request) {
   TRequest* Target = As<TRequest>(Request);
   return Target != nullptr && Target->Transfer().Send();
 }
 
-bool HttpQueryContentLength(TInternetObject* Request, char16_t* Buffer, std::uint32_t BufferLength) {
+bool ContentLength(TInternetObject* Request, std::string& Value) {
   TRequest* Target = As<TRequest>(Request);
-  if (Target == nullptr || Buffer == nullptr) return false;
-  const std::optional<std::string_view> Value = Target->Transfer().ContentLength();
-  if (!Value) return false;
-  // Header bytes are 8-bit text, one character each, as the Windows client reads them.
-  std::u16string Text;
-  sys::AppendAnsiText(Text, Value->data(), Value->size());
-  if ((Text.size() + 1) * sizeof(char16_t) > BufferLength) return false;
-  std::copy(Text.begin(), Text.end(), Buffer);
-  Buffer[Text.size()] = u'\0';
+  if (Target == nullptr) return false;
+  const std::optional<std::string_view> Found = Target->Transfer().ContentLength();
+  if (!Found) return false;
+  Value = *Found;
   return true;
 }
 
-bool InternetReadFile(TInternetObject* Request, void* Buffer, std::uint32_t NumberOfBytesToRead,
-                      std::uint32_t& NumberOfBytesRead) {
+bool ReadFile(TInternetObject* Request, void* Buffer, std::uint32_t NumberOfBytesToRead,
+              std::uint32_t& NumberOfBytesRead) {
   NumberOfBytesRead = 0;
   TRequest* Target = As<TRequest>(Request);
   return Target != nullptr && Target->Transfer().Read(Buffer, NumberOfBytesToRead, NumberOfBytesRead);
 }
 
+void Close(TInternetObject* Handle) { delete Handle; }
+
+constexpr TInetModule Module = {UPDATER_INET_MODULE_VERSION, Open, Connect, OpenRequest, SendRequest,
+                                ContentLength, ReadFile, Close};
+
+}  // namespace
+
 }  // namespace inet
+
+extern "C" __attribute__((visibility("default"))) const inet::TInetModule* updater_inet_module(void) {
+  return &inet::Module;
+}

@@ -1,34 +1,46 @@
+// The signature test: the calls of trust.h on the OpenSSL module, opened at the first use.
+// Without the module no file passes.
+
 #include "platform/trust/trust.h"
 
-#include "platform/trust/appended_signature.h"
-#include "platform/trust/authenticode.h"
-#include "platform/trust/file_reader.h"
-#include "platform/trust/signature_check.h"
-#include "platform/trust/trust_store.h"
+#include <cstddef>
+
+#include "platform/sys/module.h"
+#include "platform/trust/trust_module.h"
 
 namespace trust {
 
+// The PEM text of the build setting UpdateTrustStore, generated at build time; empty when
+// the setting is.
+extern const unsigned char BuiltinTrustStore[];
+extern const std::size_t BuiltinTrustStoreSize;
+
+namespace {
+
+constexpr const char* Unavailable = "signature check unavailable";
+
+const TTrustModule* Module() {
+  static const TTrustModule* const Opened = [] {
+    const TTrustModule* Found = sys::OpenModule<TTrustModule>(
+        {UPDATER_TRUST_MODULE_FILE, UPDATER_TRUST_MODULE_INSTALLED, UPDATER_TRUST_MODULE_BUILT,
+         UPDATER_TRUST_MODULE_ENTRY, UPDATER_TRUST_MODULE_VERSION});
+    if (Found != nullptr) Found->UseBuiltinAnchors(BuiltinTrustStore, BuiltinTrustStoreSize);
+    return Found;
+  }();
+  return Opened;
+}
+
+}  // namespace
+
 TTrustResult VerifyFileSignature(int Fd) {
-  TOpenSslErrorScope Errors;
-  TTrustResult Result;
-  TFileReader File(Fd);
-  if (!File.IsRegularFile()) {
-    Result.Reason = "not a regular file";
-    return Result;
-  }
-  TSignedFile Signed = LooksLikePortableExecutable(File) ? ReadAuthenticodeSignature(File) : ReadAppendedSignature(File);
-  if (!Signed.Refusal.empty()) {
-    Result.Reason = std::move(Signed.Refusal);
-    return Result;
-  }
-  std::shared_ptr<const TTrustAnchors> Anchors = CurrentTrustAnchors(Result.Reason);
-  if (!Anchors) return Result;
-  return CheckSignedData(Signed.SignedData.get(), Signed.Feed, *Anchors);
+  if (const TTrustModule* Checker = Module()) return Checker->VerifyFileSignature(Fd);
+  return {false, Unavailable, {}};
 }
 
 bool UseTrustStoreFile(const std::string& PemPath, std::string& Reason) {
-  TOpenSslErrorScope Errors;
-  return ReplaceTrustAnchors(PemPath, Reason);
+  if (const TTrustModule* Checker = Module()) return Checker->UseTrustStoreFile(PemPath, Reason);
+  Reason = Unavailable;
+  return false;
 }
 
 }  // namespace trust

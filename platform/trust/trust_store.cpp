@@ -7,23 +7,20 @@
 
 namespace trust {
 
-// The PEM text of the build setting UpdateTrustStore, generated at build time; empty when
-// the setting is.
-extern const unsigned char BuiltinTrustStore[];
-extern const std::size_t BuiltinTrustStoreSize;
-
 namespace {
 
 constexpr const char* SystemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
+
+const unsigned char* BuiltinPem = nullptr;
+std::size_t BuiltinPemSize = 0;
 
 std::mutex AnchorsLock;
 std::shared_ptr<const TTrustAnchors> Anchors;  // guarded by AnchorsLock
 std::string AnchorsFailure;                    // why Anchors is missing, once tried
 
 std::shared_ptr<const TTrustAnchors> LoadDefaultAnchors(std::string& Reason) {
-  TBioPtr Source(BuiltinTrustStoreSize > 0
-                     ? BIO_new_mem_buf(BuiltinTrustStore, static_cast<int>(BuiltinTrustStoreSize))
-                     : BIO_new_file(SystemCaBundle, "r"));
+  TBioPtr Source(BuiltinPemSize > 0 ? BIO_new_mem_buf(BuiltinPem, static_cast<int>(BuiltinPemSize))
+                                    : BIO_new_file(SystemCaBundle, "r"));
   if (!Source) {
     Reason = std::string("cannot read ") + SystemCaBundle;
     return nullptr;
@@ -32,6 +29,12 @@ std::shared_ptr<const TTrustAnchors> LoadDefaultAnchors(std::string& Reason) {
 }
 
 }  // namespace
+
+void UseBuiltinTrustAnchors(const unsigned char* Pem, std::size_t Size) {
+  std::lock_guard Guard(AnchorsLock);
+  BuiltinPem = Pem;
+  BuiltinPemSize = Size;
+}
 
 std::shared_ptr<const TTrustAnchors> TTrustAnchors::FromPem(BIO* Source, std::string& Reason) {
   auto Result = std::make_shared<TTrustAnchors>();

@@ -2,6 +2,7 @@
 // The certificates the signature test trusts: built into the program (build setting
 // UpdateTrustStore), else the system's CA bundle, unless a PEM file replaces them.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,9 @@ class TTrustAnchors {
   TCertificateStackPtr FCertificates;
 };
 
+// The PEM text of the anchors built into the program (empty: the system's CA bundle); set
+// once, before the anchors are first needed. The bytes must stay.
+void UseBuiltinTrustAnchors(const unsigned char* Pem, std::size_t Size);
 // The anchors in force; nothing (with Reason) when none can be had.
 std::shared_ptr<const TTrustAnchors> CurrentTrustAnchors(std::string& Reason);
 // Puts the certificates of a PEM file in force for the rest of the process.

@@ -2,12 +2,9 @@
 // the first time a browser control is created and then stays. Without the module the
 // control is an empty area naming the address.
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <array>
 #include <string>
 
+#include "platform/sys/module.h"
 #include "platform/ui/gtk/gtk_peers.h"
 #include "platform/ui/gtk/gtk_probe.h"
 #include "platform/ui/gtk/webkit/web_view_module.h"
@@ -16,33 +13,10 @@ namespace ui::gtk {
 
 namespace {
 
-std::string ProgramFolder() {
-  std::array<char, 4096> Path{};
-  const ssize_t Length = readlink("/proc/self/exe", Path.data(), Path.size() - 1);
-  if (Length <= 0) return {};
-  const std::string Program(Path.data(), static_cast<std::size_t>(Length));
-  return Program.substr(0, Program.rfind('/') + 1);
-}
-
-// Looks beside the program, then where it is installed, then where it was built; never
-// anywhere the environment could point to.
 const TWebViewModule* WebViewModule() {
-  static const TWebViewModule* const Module = [] {
-    const std::string Candidates[] = {ProgramFolder() + "updater-webkit.so", UPDATER_WEBKIT_MODULE_INSTALLED,
-                                      UPDATER_WEBKIT_MODULE_BUILT};
-    for (const std::string& Path : Candidates) {
-      if (Path.empty() || Path[0] != '/' || access(Path.c_str(), R_OK) != 0) continue;
-      void* Library = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (Library == nullptr) continue;
-      using TEntry = const TWebViewModule* (*)();
-      auto Entry = reinterpret_cast<TEntry>(dlsym(Library, UPDATER_WEB_VIEW_MODULE_ENTRY));
-      const TWebViewModule* Found = Entry != nullptr ? Entry() : nullptr;
-      // Once loaded WebKit stays: it cannot be unloaded safely.
-      if (Found != nullptr && Found->Version == UPDATER_WEB_VIEW_MODULE_VERSION) return Found;
-      dlclose(Library);
-    }
-    return static_cast<const TWebViewModule*>(nullptr);
-  }();
+  static const TWebViewModule* const Module = sys::OpenModule<TWebViewModule>(
+      {UPDATER_WEBKIT_MODULE_FILE, UPDATER_WEBKIT_MODULE_INSTALLED, UPDATER_WEBKIT_MODULE_BUILT,
+       UPDATER_WEB_VIEW_MODULE_ENTRY, UPDATER_WEB_VIEW_MODULE_VERSION});
   return Module;
 }
 
