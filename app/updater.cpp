@@ -1,8 +1,8 @@
 // updater: fetches the current installer of the product from its web site, verifies its
 // signature and starts it.
 
+#include <cstdio>
 #include <exception>
-#include <iostream>
 #include <span>
 #include <vector>
 
@@ -33,7 +33,8 @@ int main() {
     Application.Run();
   } catch (const std::exception& Error) {
     // Without a display there is no window to show anything in.
-    std::cerr << "updater: " << Error.what() << '\n';
+    // Plain stdio: C++ streams would set up their locales at every start.
+    std::fprintf(stderr, "updater: %s\n", Error.what());
     return 1;
   }
   return 0;

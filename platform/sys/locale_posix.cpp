@@ -1,6 +1,9 @@
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/sys/files.h"
 #include "platform/sys/locale.h"
 
 namespace sys {
@@ -43,11 +46,21 @@ constexpr TRegionalLanguage RegionalLanguages[] = {
     {"sr_RS", 0x241A},
 };
 
+// Read with plain system calls: the language is chosen before the window is shown, and a
+// C++ stream would set up the library's locale machinery for that alone.
 std::string ReadFile(const char* Path) {
-  std::ifstream In(Path);
-  std::ostringstream Text;
-  Text << In.rdbuf();
-  return Text.str();
+  const TFileHandle File(open(Path, O_RDONLY | O_CLOEXEC));
+  std::string Text;
+  if (!File) return Text;
+  char Block[4096];
+  for (ssize_t Count; (Count = read(File.Get(), Block, sizeof Block)) != 0;) {
+    if (Count < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    Text.append(Block, static_cast<std::size_t>(Count));
+  }
+  return Text;
 }
 
 std::string Unquote(std::string Value) {
@@ -71,8 +84,10 @@ LANGID LanguageIdOfLocale(std::string_view LocaleName) {
 
 std::string InterfaceLocaleOfSettings(std::string_view SettingsText) {
   std::string Lang, Messages;
-  std::istringstream Lines{std::string(SettingsText)};
-  for (std::string Line; std::getline(Lines, Line);) {
+  while (!SettingsText.empty()) {
+    const std::size_t End = SettingsText.find('\n');
+    std::string Line(SettingsText.substr(0, End));
+    SettingsText.remove_prefix(End == std::string_view::npos ? SettingsText.size() : End + 1);
     const auto Start = Line.find_first_not_of(" \t");
     if (Start == std::string::npos || Line[Start] == '#') continue;
     Line.erase(0, Start);
