@@ -4,7 +4,7 @@
 # GDK_GL=disable), the update window's widgets in plain GTK without GL, and the same
 # window through the framework (label, PNG picture, progress bar, its own title bar; the
 # GTK backend keeps GL off itself). Each program exits right after its first frame.
-# Median of seven runs each; under Xvfb when there is no display.
+# Median of seven runs each, the programs taking turns; under Xvfb when there is no display.
 # Goal: the framework's window within 10 ms and 2 MiB of the same widgets in plain GTK, and
 # the program updater itself within 1.1x the time and memory of the empty GTK window (GL off).
 # Usage: bench/window_start.sh [BUILD_DIR]   (default build-release, configured as Release)
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build-release}
 runs=7
-for tool in g++ pkg-config python3; do
+for tool in g++ pkg-config python3 xprop; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -29,12 +29,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# -noreset: a desktop's X server does not reset when its last client leaves; without it
+# every run would wait for the reset after the previous one and time the server, not us.
 if [ -z "${DISPLAY:-}" ]; then
-  display=":$((150 + RANDOM % 100))"
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
-  export DISPLAY="$display"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$work/display")"
 fi
 
 # Both programs get the launch time (ns, CLOCK_REALTIME) as their argument and print
@@ -180,22 +181,37 @@ g++ -O2 -std=c++20 -I. -I"$work" $gtk_cflags "$work/framework.cpp" -o "$work/fra
 gcc -O2 -shared -fPIC -I"$work" $gtk_cflags "$work/first_frame.c" -o "$work/first_frame.so" $gtk_libs -ldl
 run_updater() { LAUNCHED_NS=$1 LD_PRELOAD="$work/first_frame.so" "$build/app/updater"; }
 
-measure() {  # label, then the command; prints the medians
-  local label=$1
-  shift
-  : >"$work/samples"
-  for _ in $(seq "$runs"); do "$@" "$(date +%s%N)" >>"$work/samples"; done
-  python3 - "$label" "$work/samples" <<'PY'
-import statistics, sys
-rows = [tuple(map(float, line.split())) for line in open(sys.argv[2]) if line.strip()]
-ms = statistics.median(r[0] for r in rows)
-mib = statistics.median(r[1] for r in rows) / 1024
-print(f"{sys.argv[1]:<32} {ms:7.1f} ms to first frame   {mib:6.1f} MiB peak")
-PY
-}
+# The programs take turns, run after run, so that a slower spell of the machine falls on
+# all of them alike. Each line of a program's samples: milliseconds, KiB.
+# GDK keeps the visuals its OpenGL probe chose on the root window for later programs. The
+# "GL default" runs pay that probe as a session's first GTK program does, and leave the
+# root window as they found it for the others.
+forget_gl_visuals() { xprop -root -remove GDK_VISUALS 2>/dev/null || true; }
+first_gtk_program() { forget_gl_visuals; env -u GDK_GL "$@"; forget_gl_visuals; }
+programs=(
+  "empty GTK window, GL default|first_gtk_program $work/bare empty"
+  "empty GTK window, GL disabled|env GDK_GL=disable $work/bare empty"
+  "plain GTK widgets, GL disabled|env GDK_GL=disable $work/bare widgets"
+  "framework update window|env -u GDK_GL $work/framework"
+  "updater|run_updater"
+)
+for _ in $(seq "$runs"); do
+  for index in "${!programs[@]}"; do
+    command=${programs[$index]#*|}
+    $command "$(date +%s%N)" >>"$work/samples.$index"
+  done
+done
 
-measure "empty GTK window, GL default" env -u GDK_GL "$work/bare" empty
-measure "empty GTK window, GL disabled" env GDK_GL=disable "$work/bare" empty
-measure "plain GTK widgets, GL disabled" env GDK_GL=disable "$work/bare" widgets
-measure "framework update window" env -u GDK_GL "$work/framework"
-measure "updater" run_updater
+for index in "${!programs[@]}"; do echo "${programs[$index]%%|*}"; done >"$work/labels"
+python3 - "$work" <<'PY'
+import statistics, sys
+labels = open(f"{sys.argv[1]}/labels").read().splitlines()
+medians = []
+for index, label in enumerate(labels):
+    rows = [tuple(map(float, line.split())) for line in open(f"{sys.argv[1]}/samples.{index}") if line.strip()]
+    ms, mib = statistics.median(r[0] for r in rows), statistics.median(r[1] for r in rows) / 1024
+    medians.append((ms, mib))
+    print(f"{label:<32} {ms:7.1f} ms to first frame   {mib:6.1f} MiB peak")
+(base_ms, base_mib), (ms, mib) = medians[1], medians[-1]
+print(f"{'updater / empty window, GL off':<32} {ms / base_ms:7.2f} x time            {mib / base_mib:6.2f} x memory   (goal 1.10)")
+PY
