@@ -6,12 +6,12 @@
 
 namespace sys {
 
-// Where a module is looked for: beside the program, then at InstalledPath, then at
-// BuiltPath (both absolute, fixed at build time); never anywhere the environment could
-// point to. Its entry EntryName takes no arguments and returns the module's function table,
+// Where a module is looked for: at InstalledPath, then at BuiltPath (both absolute, fixed
+// at build time); never beside the program, since a program started from a download folder
+// would run whatever library was dropped next to it, and never anywhere the environment
+// could point to. Its entry EntryName takes no arguments and returns the module's function table,
 // whose first field is an int version that must equal Version.
 struct TModuleLocation {
-  const char* FileName;
   const char* InstalledPath;
   const char* BuiltPath;
   const char* EntryName;

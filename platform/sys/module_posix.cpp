@@ -3,26 +3,12 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <array>
 #include <string>
 
 namespace sys {
 
-namespace {
-
-std::string ProgramFolder() {
-  std::array<char, 4096> Path{};
-  const ssize_t Length = readlink("/proc/self/exe", Path.data(), Path.size() - 1);
-  if (Length <= 0) return {};
-  const std::string Program(Path.data(), static_cast<std::size_t>(Length));
-  return Program.substr(0, Program.rfind('/') + 1);
-}
-
-}  // namespace
-
 const void* OpenModuleTable(const TModuleLocation& Location) {
-  const std::string Candidates[] = {ProgramFolder() + Location.FileName, Location.InstalledPath,
-                                    Location.BuiltPath};
+  const std::string Candidates[] = {Location.InstalledPath, Location.BuiltPath};
   for (const std::string& Path : Candidates) {
     if (Path.empty() || Path[0] != '/' || access(Path.c_str(), R_OK) != 0) continue;
     void* Library = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);

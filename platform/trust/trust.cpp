@@ -22,7 +22,7 @@ constexpr const char* Unavailable = "signature check unavailable";
 const TTrustModule* Module() {
   static const TTrustModule* const Opened = [] {
     const TTrustModule* Found = sys::OpenModule<TTrustModule>(
-        {UPDATER_TRUST_MODULE_FILE, UPDATER_TRUST_MODULE_INSTALLED, UPDATER_TRUST_MODULE_BUILT,
+        {UPDATER_TRUST_MODULE_INSTALLED, UPDATER_TRUST_MODULE_BUILT,
          UPDATER_TRUST_MODULE_ENTRY, UPDATER_TRUST_MODULE_VERSION});
     if (Found != nullptr) Found->UseBuiltinAnchors(BuiltinTrustStore, BuiltinTrustStoreSize);
     return Found;

@@ -15,7 +15,7 @@ namespace {
 
 const TWebViewModule* WebViewModule() {
   static const TWebViewModule* const Module = sys::OpenModule<TWebViewModule>(
-      {UPDATER_WEBKIT_MODULE_FILE, UPDATER_WEBKIT_MODULE_INSTALLED, UPDATER_WEBKIT_MODULE_BUILT,
+      {UPDATER_WEBKIT_MODULE_INSTALLED, UPDATER_WEBKIT_MODULE_BUILT,
        UPDATER_WEB_VIEW_MODULE_ENTRY, UPDATER_WEB_VIEW_MODULE_VERSION});
   return Module;
 }
