@@ -1,5 +1,5 @@
-# Sourced by the demo and the end-to-end tests, inside a private network namespace
-# (unshare --net --map-root-user): a web site on 127.0.0.1 port 80 and a display.
+# Sourced by the demo, the test script and the end-to-end tests: a display, and (inside a
+# private network namespace, unshare --net --map-root-user) a web site on 127.0.0.1 port 80.
 
 # start_site SITE_DIR LOG: serves SITE_DIR on http://127.0.0.1/ until the shell exits.
 start_site() {
@@ -15,14 +15,15 @@ start_site() {
   return 1
 }
 
-# start_display: a private X server when there is no display.
+# start_display: a private X server when there is no display. It does not reset when its
+# last client leaves, so that programs started one after another always find it.
 start_display() {
   export NO_AT_BRIDGE=1
   [ -n "${DISPLAY:-}" ] && return 0
   # The server picks a free display number itself and writes it to the pipe when it is ready.
   local number_file
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   trap 'stop_background' EXIT
   for _ in $(seq 100); do

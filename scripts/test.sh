@@ -17,13 +17,7 @@ cmake --build "$build-sanitize" --target rules_tests trust_tests
 "$build-sanitize/tests/trust/trust_tests" --gtest_brief=1
 
 # Window tests need a display; without one, a private X server serves them.
-if [ -z "${DISPLAY:-}" ]; then
-  display=":$((90 + RANDOM % 100))"
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-  export DISPLAY="$display"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-fi
+source scripts/private_site.sh
+start_display
 
 ctest --test-dir "$build" --output-on-failure -j2
