@@ -23,6 +23,7 @@ if [ "${1:-}" != --inside ]; then
 fi
 
 source scripts/private_site.sh
+trap stop_background EXIT
 start_site "$out/site" "$out/site.log"
 start_display
 export TMPDIR=$out/tmp

@@ -1,12 +1,12 @@
 # Sourced by the demo, the test script and the end-to-end tests: a display, and (inside a
 # private network namespace, unshare --net --map-root-user) a web site on 127.0.0.1 port 80.
+# The caller runs stop_background when it ends (trap ... EXIT).
 
 # start_site SITE_DIR LOG: serves SITE_DIR on http://127.0.0.1/ until the shell exits.
 start_site() {
   ip link set lo up
   python3 -m http.server 80 --bind 127.0.0.1 --directory "$1" >"$2" 2>&1 &
   site_pid=$!
-  trap 'stop_background' EXIT
   for _ in $(seq 100); do
     (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null && return 0
     sleep 0.05
@@ -25,7 +25,6 @@ start_display() {
   number_file=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
   xvfb_pid=$!
-  trap 'stop_background' EXIT
   for _ in $(seq 100); do
     if [ -s "$number_file" ]; then
       export DISPLAY=":$(head -n 1 "$number_file")"

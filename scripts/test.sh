@@ -18,6 +18,7 @@ cmake --build "$build-sanitize" --target rules_tests trust_tests
 
 # Window tests need a display; without one, a private X server serves them.
 source scripts/private_site.sh
+trap stop_background EXIT
 start_display
 
 ctest --test-dir "$build" --output-on-failure -j2

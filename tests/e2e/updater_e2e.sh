@@ -16,8 +16,8 @@ if [ "${E2E_INSIDE:-}" != 1 ]; then
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$scripts/private_site.sh"
+trap 'stop_background; rm -rf "$work"' EXIT
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 fail() { echo "FAILED: $*" >&2; exit 1; }
