@@ -35,11 +35,13 @@ void TzuWebUpdate::LaunchUpdate() {
   // One descriptor serves the signature test and the start, so the bytes that were
   // verified are the bytes that run.
   const sys::TFileHandle File = sys::OpenForReading(FFileName);
-  if (!File || !trust::VerifyFileSignature(File.Get()).Valid) {
+  const trust::TTrustResult Trust = File ? trust::VerifyFileSignature(File.Get()) : trust::TTrustResult{};
+  if (!Trust.Valid) {
     DoCannotExecute();
   } else {
-    const std::intptr_t Result = shell::ShellExecute(ui::Application().MainFormHandle(), u"open", FFileName,
-                                                     FRunParameters, u"", shell::SW_SHOWNORMAL, File.Get());
+    const std::intptr_t Result =
+        shell::ShellExecute(ui::Application().MainFormHandle(), u"open", FFileName, FRunParameters, u"",
+                            shell::SW_SHOWNORMAL, File.Get(), Trust.SignedLength);
     if (static_cast<std::uintptr_t>(Result) <= 32) DoCannotExecute();
   }
   if (FOptions.Contains(uoTerminate)) ui::Application().Terminate();

@@ -1,8 +1,12 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <vector>
 #include <string>
 
 #include "platform/shell/command_line.h"
@@ -62,6 +66,33 @@ bool ReadHead(int Fd, std::string& Head) {
   return true;
 }
 
+// The first Length bytes of the file at Fd in a memory file that nothing can change any
+// more; invalid (errno set) on failure.
+sys::TFileHandle SealedCopy(int Fd, std::uint64_t Length) {
+  sys::TFileHandle Copy(memfd_create("verified-update", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  if (!Copy) return Copy;
+  std::vector<char> Buffer(256 * 1024);
+  for (std::uint64_t Done = 0; Done < Length;) {
+    const std::size_t Want = static_cast<std::size_t>(std::min<std::uint64_t>(Buffer.size(), Length - Done));
+    const ssize_t Count = pread(Fd, Buffer.data(), Want, static_cast<off_t>(Done));
+    if (Count < 0 && errno == EINTR) continue;
+    if (Count <= 0) {
+      if (Count == 0) errno = EIO;  // shorter than what was verified
+      return sys::TFileHandle();
+    }
+    for (ssize_t Written = 0; Written < Count;) {
+      const ssize_t Step = write(Copy.Get(), Buffer.data() + Written, static_cast<std::size_t>(Count - Written));
+      if (Step < 0 && errno == EINTR) continue;
+      if (Step < 0) return sys::TFileHandle();
+      Written += Step;
+    }
+    Done += static_cast<std::uint64_t>(Count);
+  }
+  if (fcntl(Copy.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+    return sys::TFileHandle();
+  return Copy;
+}
+
 bool IsElfImage(std::string_view Head) { return Head.starts_with("\x7f" "ELF"); }
 bool IsScript(std::string_view Head) { return Head.starts_with("#!"); }
 
@@ -81,7 +112,7 @@ std::intptr_t StartVerifiedExecutable(int Fd, const struct stat& Info, bool Scri
 
 std::intptr_t ShellExecute(std::uintptr_t /*OwnerWindow*/, std::u16string_view Operation, std::u16string_view File,
                            std::u16string_view Parameters, std::u16string_view Directory, int /*ShowCmd*/,
-                           int VerifiedFd) {
+                           int VerifiedFd, std::uint64_t VerifiedLength) {
   // Processes here have no owner window and no show state to take.
   Operation = AsCString(Operation);
   File = AsCString(File);
@@ -112,6 +143,12 @@ std::intptr_t ShellExecute(std::uintptr_t /*OwnerWindow*/, std::u16string_view O
   std::string Head;
   if (!ReadHead(Fd, Head)) return ResultOfErrno(errno);
   if (IsElfImage(Head) || IsScript(Head)) {
+    if (VerifiedFd >= 0 && VerifiedLength < static_cast<std::uint64_t>(Info.st_size)) {
+      const sys::TFileHandle Copy = SealedCopy(Fd, VerifiedLength);
+      struct stat CopyInfo {};
+      if (!Copy || fstat(Copy.Get(), &CopyInfo) != 0) return ResultOfErrno(errno);
+      return StartVerifiedExecutable(Copy.Get(), CopyInfo, IsScript(Head), Path, Parameters, Folder.Get());
+    }
     return StartVerifiedExecutable(Fd, Info, IsScript(Head), Path, Parameters, Folder.Get());
   }
   return OpenWithDefaultHandler(Path, Info, Head, Folder.Get());

@@ -64,6 +64,7 @@ TSignedFile ReadAppendedSignature(const TFileReader& File) {
   if (OBJ_obj2nid(SignedData->d.sign->contents->type) != NID_pkcs7_data || !PKCS7_get_detached(SignedData))
     return Refused("signature is not detached");
 
+  Result.SignedLength = ContentSize;
   Result.Feed = [&File, ContentSize](EVP_MD_CTX* Digest) {
     return File.Stream(0, ContentSize, [Digest](const unsigned char* Data, std::size_t Count) {
       EVP_DigestUpdate(Digest, Data, Count);

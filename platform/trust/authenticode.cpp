@@ -237,6 +237,7 @@ TSignedFile ReadAuthenticodeSignature(const TFileReader& File) {
 
   // Authenticode signs the content of SpcIndirectDataContent without its tag and length.
   std::span<const unsigned char> SignedContent = Indirect->Content;
+  Result.SignedLength = File.Size();
   Result.Feed = [SignedContent](EVP_MD_CTX* Digest) {
     return EVP_DigestUpdate(Digest, SignedContent.data(), SignedContent.size()) == 1;
   };

@@ -16,6 +16,7 @@ struct TSignedFile {
   TPkcs7Ptr SignedData;
   TContentFeeder Feed;
   std::string Refusal;
+  std::uint64_t SignedLength = 0;  // the leading bytes of the file the signature vouches for
 };
 
 // Checks a SignedData whose content Feed yields: exactly one signer with an accepted digest;

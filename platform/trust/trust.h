@@ -1,6 +1,7 @@
 #pragma once
 // Code-signature verification of a downloaded file.
 
+#include <cstdint>
 #include <string>
 
 namespace trust {
@@ -15,6 +16,10 @@ struct TTrustResult {
   // Subject of the signing certificate on one line ("CN = Example Ltd, O = Example Ltd"),
   // once one was found, also when the file is not valid.
   std::string Signer;
+  // How many leading bytes of the file the signature vouches for, when Valid: the whole of
+  // a Windows executable (its certificate table is checked to the last byte), the content
+  // before an appended signature. Whatever follows them must never be run.
+  std::uint64_t SignedLength = 0;
 };
 
 // Does the file open at Fd carry a valid signature from a signer we trust? Windows

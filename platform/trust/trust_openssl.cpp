@@ -26,7 +26,9 @@ TTrustResult VerifyFileSignature(int Fd) {
   }
   std::shared_ptr<const TTrustAnchors> Anchors = CurrentTrustAnchors(Result.Reason);
   if (!Anchors) return Result;
-  return CheckSignedData(Signed.SignedData.get(), Signed.Feed, *Anchors);
+  Result = CheckSignedData(Signed.SignedData.get(), Signed.Feed, *Anchors);
+  if (Result.Valid) Result.SignedLength = Signed.SignedLength;
+  return Result;
 }
 
 bool UseTrustStoreFile(const std::string& PemPath, std::string& Reason) {

@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -118,6 +120,26 @@ TEST(StartExecutable, StartsTheBytesBehindTheVerifiedDescriptorNotWhatThePathNam
   ASSERT_EQ(fstat(Verified.Get(), &VerifiedInfo), 0);
   EXPECT_EQ(VerifiedInfo.st_mode & 07777, 0700u);
   EXPECT_EQ(fs::status(Script).permissions(), OwnerReadWrite);  // the swapped-in file was not touched
+}
+
+// A signature appended to a script is read by its interpreter too, and parts of a signature
+// are not covered by it: only the verified bytes may run.
+TEST(StartExecutable, RunsOnlyTheVerifiedLeadingBytesOfAScript) {
+  testsupport::TTempFolder Folder;
+  const fs::path Script = Folder.File("setup");
+  const fs::path Output = Folder.File("ran");
+  const fs::path Injected = Folder.File("injected");
+  const std::string Verified = "#!/bin/sh\necho verified > '" + Output.string() + ".tmp'\nmv '" + Output.string() +
+                               ".tmp' '" + Output.string() + "'\n";
+  testsupport::WriteFileBytes(Script, Verified + "touch '" + Injected.string() + "'\n");
+  const sys::TFileHandle File = sys::OpenForReading(Text(Script));
+  ASSERT_TRUE(File);
+  ASSERT_GT(shell::ShellExecute(0, u"open", Text(Script), u"", u"", shell::SW_SHOWNORMAL, File.Get(), Verified.size()),
+            32);
+  ASSERT_TRUE(WaitForFile(Output));
+  EXPECT_EQ(ReadFileBytes(Output), "verified\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(Injected));
 }
 
 TEST(StartExecutable, StartsAnElfProgramInTheGivenFolderAndMakesItExecutableForItsOwnerOnly) {

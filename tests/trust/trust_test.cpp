@@ -150,6 +150,14 @@ const TScriptCase ScriptCases[] = {
     {"info-block.sh", "signature info block invalid", ""},
 };
 
+TEST_F(TrustTest, SignedLengthIsWhatTheSignatureVouchesFor) {
+  const std::filesystem::path Image = FixtureFolder() / "pe/valid.exe";
+  EXPECT_EQ(VerifyPath(Image).SignedLength, std::filesystem::file_size(Image));
+  const std::filesystem::path Script = FixtureFolder() / "scripts/valid.sh";
+  EXPECT_EQ(VerifyPath(Script).SignedLength, std::filesystem::file_size(FixtureFolder() / "scripts/unsigned.sh"));
+  EXPECT_EQ(VerifyPath(FixtureFolder() / "scripts/untrusted.sh").SignedLength, 0u);
+}
+
 TEST_F(TrustTest, AppendedSignatures) {
   for (const TScriptCase& Case : ScriptCases) {
     SCOPED_TRACE(Case.File);
