@@ -52,19 +52,20 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
                             const std::u16string& FileName) {
   FAborting = false;
   try {
-    std::u16string Host, Path;
+    std::u16string Host, Path, InfoHost, InfoPath;
     SplitURL(URL, Host, Path);
-    if (Host.empty()) {
-      std::u16string InfoPath;
-      SplitURL(FProductInfo->URL(), Host, InfoPath);
-    }
+    SplitURL(FProductInfo->URL(), InfoHost, InfoPath);
+    if (Host.empty()) Host = InfoHost;
+    // The credentials belong to the product's own site: an address taken from a page must
+    // not carry them to another host.
+    const bool OwnSite = sys::SameTextIgnoreCase(Host, InfoHost);
 
     // Declared in the order they are taken, so that the error path releases the file, then
     // the length buffer, then the handles.
     TTransferHandles Handles;
     Handles.Internet = inet::InternetOpen(Agent);
     Handles.Connect = inet::InternetConnect(Handles.Internet.get(), Host, static_cast<std::uint16_t>(FHTTPPort),
-                                            UserName, Password);
+                                            OwnSite ? UserName : u"", OwnSite ? Password : u"");
     Handles.Request =
         inet::HttpOpenRequest(Handles.Connect.get(), u"GET", Path, u"HTTP/1.0", {u"*/*"}, inet::INTERNET_FLAG_RELOAD);
     inet::HttpSendRequest(Handles.Request.get());

@@ -154,6 +154,24 @@ TEST_F(EngineTest, AddressWithoutHostIsFetchedFromTheInformationHost) {
   }
 }
 
+TEST_F(EngineTest, CredentialsGoOnlyToTheInformationHost) {
+  testsupport::THttpServer Elsewhere("127.0.0.2", Server.Port());
+  Elsewhere.Set("/download/setup.bin", testsupport::BasicAuth("alice", "s3cret", testsupport::Page("update file bytes")));
+  Server.Set("/download/version.html",
+             testsupport::BasicAuth("alice", "s3cret", testsupport::Page([] {
+                                      TSitePage Page;
+                                      Page.Download = "http://127.0.0.2/download/setup.bin";
+                                      return Page.Text();
+                                    }())));
+  Engine.UserName() = u"alice";
+  Engine.Password() = u"s3cret";
+  Engine.CheckForAnUpdate();  // its result is that of the other host's refusal page
+  EXPECT_EQ(Engine.ProductName(), u"Sample Product") << "the information host got the credentials";
+  for (const auto& Request : Elsewhere.Requests()) EXPECT_FALSE(Request.Header("Authorization")) << Request.Raw;
+  EXPECT_FALSE(Elsewhere.Requests().empty());
+  EXPECT_NE(DownloadedFile(), "update file bytes") << "the other host's challenge goes unanswered";
+}
+
 TEST_F(EngineTest, DownloadOfZeroBytesWithZeroLengthSucceeds) {
   ServeUpdate("");
   EXPECT_TRUE(Engine.CheckForAnUpdate());

@@ -132,12 +132,12 @@ std::optional<std::string> THttpRequest::Header(std::string_view Name) const {
   return std::nullopt;
 }
 
-THttpServer::THttpServer(std::string Address) : FAddress(std::move(Address)) {
+THttpServer::THttpServer(std::string Address, std::uint16_t Port) : FAddress(std::move(Address)) {
   FListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (FListener < 0) throw std::runtime_error("socket failed");
   sockaddr_in Local{};
   Local.sin_family = AF_INET;
-  Local.sin_port = 0;
+  Local.sin_port = htons(Port);
   if (inet_pton(AF_INET, FAddress.c_str(), &Local.sin_addr) != 1 ||
       bind(FListener, reinterpret_cast<sockaddr*>(&Local), sizeof Local) != 0 || listen(FListener, 64) != 0) {
     close(FListener);

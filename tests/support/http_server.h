@@ -79,7 +79,9 @@ struct THttpRequest {
 
 class THttpServer {
  public:
-  explicit THttpServer(std::string Address = "127.0.0.1");
+  // Port 0: an ephemeral one. A given port lets servers on two addresses share it, as two
+  // hosts reached through one HTTPPort would.
+  explicit THttpServer(std::string Address = "127.0.0.1", std::uint16_t Port = 0);
   ~THttpServer();
   THttpServer(const THttpServer&) = delete;
   THttpServer& operator=(const THttpServer&) = delete;
