@@ -1,4 +1,4 @@
-# Builds files (pictures, icons) into a program as byte arrays.
+# Builds files (pictures, icons, the program's modules) into a program as byte arrays.
 #
 #   updater_embed_files(<target> <namespace> <file>...)
 #
@@ -13,7 +13,8 @@
 #   struct TEmbeddedFile { std::string_view FName; std::span<const unsigned char> FData; };
 #   std::span<const TEmbeddedFile> Files();
 #
-# Relative file names are taken from the current source folder.
+# Relative file names are taken from the current source folder. A file the build makes (the
+# output of a custom command of the calling folder) may be listed as well.
 #
 # The same file run as a script (cmake -P) writes one file's source; the build
 # does that, not people.
@@ -75,7 +76,8 @@ function(updater_embed_files target namespace)
   set(symbols "")
   foreach(file IN LISTS ARGN)
     cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE input)
-    if(NOT EXISTS "${input}" OR IS_DIRECTORY "${input}")
+    get_source_file_property(generated "${input}" GENERATED)
+    if(NOT generated AND (NOT EXISTS "${input}" OR IS_DIRECTORY "${input}"))
       message(FATAL_ERROR "updater_embed_files: no file ${input}")
     endif()
     cmake_path(GET input FILENAME file_name)

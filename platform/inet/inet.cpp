@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "embedded/sys_modules.h"
 #include "platform/inet/inet_module.h"
 #include "platform/sys/module.h"
 #include "platform/sys/text.h"
@@ -16,7 +17,7 @@ namespace {
 
 const TInetModule* Module() {
   static const TInetModule* const Opened = sys::OpenModule<TInetModule>(
-      {UPDATER_INET_MODULE_INSTALLED, UPDATER_INET_MODULE_BUILT, UPDATER_INET_MODULE_ENTRY,
+      {"updater-inet-curl", sys::modules::UpdaterInetCurlSo(), UPDATER_INET_MODULE_ENTRY,
        UPDATER_INET_MODULE_VERSION});
   return Opened;
 }

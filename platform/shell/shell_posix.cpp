@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "platform/shell/launch_posix.h"
 #include "platform/shell/shell.h"
 #include "platform/sys/files.h"
+#include "platform/sys/files_posix.h"
 #include "platform/sys/text.h"
 
 namespace shell {
@@ -69,7 +69,7 @@ bool ReadHead(int Fd, std::string& Head) {
 // The first Length bytes of the file at Fd in a memory file that nothing can change any
 // more; invalid (errno set) on failure.
 sys::TFileHandle SealedCopy(int Fd, std::uint64_t Length) {
-  sys::TFileHandle Copy(memfd_create("verified-update", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  sys::TFileHandle Copy = sys::NewSealableMemoryFile("verified-update");
   if (!Copy) return Copy;
   std::vector<char> Buffer(256 * 1024);
   for (std::uint64_t Done = 0; Done < Length;) {
@@ -80,16 +80,10 @@ sys::TFileHandle SealedCopy(int Fd, std::uint64_t Length) {
       if (Count == 0) errno = EIO;  // shorter than what was verified
       return sys::TFileHandle();
     }
-    for (ssize_t Written = 0; Written < Count;) {
-      const ssize_t Step = write(Copy.Get(), Buffer.data() + Written, static_cast<std::size_t>(Count - Written));
-      if (Step < 0 && errno == EINTR) continue;
-      if (Step < 0) return sys::TFileHandle();
-      Written += Step;
-    }
+    if (!sys::WriteAll(Copy.Get(), Buffer.data(), static_cast<std::size_t>(Count))) return sys::TFileHandle();
     Done += static_cast<std::uint64_t>(Count);
   }
-  if (fcntl(Copy.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
-    return sys::TFileHandle();
+  if (!sys::SealContent(Copy.Get())) return sys::TFileHandle();
   return Copy;
 }
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "platform/sys/files.h"
+#include "platform/sys/files_posix.h"
 #include "platform/sys/text.h"
 
 namespace sys {
@@ -99,17 +101,9 @@ void TOutputFile::Write(const void* Data, std::size_t Count) {
 }
 
 void TOutputFile::Flush() {
-  std::size_t Done = 0;
-  while (Done < FBuffer.size()) {
-    const ssize_t Written = ::write(FHandle.Get(), FBuffer.data() + Done, FBuffer.size() - Done);
-    if (Written < 0 && errno == EINTR) continue;
-    if (Written <= 0) {
-      FBuffer.clear();
-      ThrowLastError("cannot write file");
-    }
-    Done += static_cast<std::size_t>(Written);
-  }
+  const bool Written = WriteAll(FHandle.Get(), FBuffer.data(), FBuffer.size());
   FBuffer.clear();
+  if (!Written) ThrowLastError("cannot write file");
 }
 
 void TOutputFile::Close() {
@@ -121,6 +115,36 @@ void TOutputFile::Close() {
     throw;
   }
   if (!FHandle.Close()) ThrowLastError("cannot close file");
+}
+
+bool WriteAll(int Fd, const void* Data, std::size_t Size) {
+  const char* Bytes = static_cast<const char*>(Data);
+  for (std::size_t Done = 0; Done < Size;) {
+    const ssize_t Written = ::write(Fd, Bytes + Done, Size - Done);
+    if (Written < 0 && errno == EINTR) continue;
+    if (Written < 0) return false;
+    if (Written == 0) {
+      errno = EIO;
+      return false;
+    }
+    Done += static_cast<std::size_t>(Written);
+  }
+  return true;
+}
+
+TFileHandle NewSealableMemoryFile(const char* Name) {
+  constexpr unsigned Flags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
+  // MFD_EXEC (Linux 6.3): systems may make memory files unexecutable unless it is asked
+  // for. Older kernels refuse the flag they do not know, and there every memory file may
+  // be mapped for execution.
+  constexpr unsigned Executable = 0x0010;
+  TFileHandle File(memfd_create(Name, Flags | Executable));
+  if (File || errno != EINVAL) return File;
+  return TFileHandle(memfd_create(Name, Flags));
+}
+
+bool SealContent(int Fd) {
+  return fcntl(Fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
 }
 
 }  // namespace sys

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "embedded/sys_modules.h"
 #include "platform/sys/module.h"
 #include "platform/trust/trust_module.h"
 
@@ -22,8 +23,8 @@ constexpr const char* Unavailable = "signature check unavailable";
 const TTrustModule* Module() {
   static const TTrustModule* const Opened = [] {
     const TTrustModule* Found = sys::OpenModule<TTrustModule>(
-        {UPDATER_TRUST_MODULE_INSTALLED, UPDATER_TRUST_MODULE_BUILT,
-         UPDATER_TRUST_MODULE_ENTRY, UPDATER_TRUST_MODULE_VERSION});
+        {"updater-trust-openssl", sys::modules::UpdaterTrustOpensslSo(), UPDATER_TRUST_MODULE_ENTRY,
+         UPDATER_TRUST_MODULE_VERSION});
     if (Found != nullptr) Found->UseBuiltinAnchors(BuiltinTrustStore, BuiltinTrustStoreSize);
     return Found;
   }();

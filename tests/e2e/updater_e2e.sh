@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# updater_e2e.sh SCENARIO UPDATER KEYS ARTIFACTS: runs the built updater against a site on
-# 127.0.0.1 port 80 in a private network (and, for the language, a private view of the
-# system's locale settings), in a display of its own.
+# updater_e2e.sh SCENARIO PROGRAM KEYS ARTIFACTS BUILD_TREE: runs the built updater against a
+# site on 127.0.0.1 port 80 in a private network (and, for the language, a private view of
+# the system's locale settings), in a display of its own. The program runs as a user has it:
+# one file copied alone into a download folder, with BUILD_TREE (the only place where any
+# library of this project exists) hidden. VerifyFromACopy runs webupdate's verify that way.
 set -euo pipefail
 scenario=$1
-updater=$(realpath "$2")
+program=$(realpath "$2")
 keys=$(realpath "$3")
 artifacts=$4
+build_tree=$(realpath "$5")
 scripts=$(realpath "$(dirname "$0")/../../scripts")
 
 if [ "${E2E_INSIDE:-}" != 1 ]; then
@@ -17,10 +20,21 @@ fi
 
 work=$(mktemp -d)
 source "$scripts/private_site.sh"
-trap 'stop_background; rm -rf "$work"' EXIT
+trap 'stop_background; umount "$work/artifacts" 2>/dev/null; rm -rf "$work"' EXIT
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 fail() { echo "FAILED: $*" >&2; exit 1; }
+
+mkdir -p "$work/Downloads" "$work/artifacts"
+copy=$work/Downloads/$(basename "$program")
+cp "$program" "$copy"
+cp -r "$keys" "$work/keys"
+keys=$work/keys
+mount --bind "$(realpath "$artifacts")" "$work/artifacts"
+artifacts=$work/artifacts
+cd "$work"
+mount -t tmpfs tmpfs "$build_tree"
+[ ! -e "$program" ] || fail "the build tree is still in reach"
 
 # The system's interface language as the program reads it, seen only by this test.
 use_system_locale() {
@@ -35,7 +49,7 @@ case $scenario in
     "$scripts/demo_site.sh" "$work" "$keys" 3.1 "/S 'two words' a;touch $work/injected"
     start_site "$work/site" "$work/site.log"
     start_display
-    "$updater" &
+    "$copy" &
     pid=$!
     wait_for_window "Update software" 10 || fail "no window"
     import -window root "$artifacts/updater-window.png"
@@ -56,7 +70,7 @@ case $scenario in
     use_system_locale ru_RU.UTF-8
     ip link set lo up  # nothing listens on port 80
     start_display
-    "$updater" &
+    "$copy" &
     pid=$!
     wait_for_window "Обновление программы" 10 || fail "no window with the Russian caption"
     wait_for_window "Error" 15 || fail "no error box"
@@ -73,7 +87,7 @@ case $scenario in
     "$scripts/demo_site.sh" "$work" "$keys" 0.0
     start_site "$work/site" "$work/site.log"
     start_display
-    "$updater" &
+    "$copy" &
     pid=$!
     wait_for_window "Software-Aktualisierung" 10 || fail "no window with the German caption"
     for _ in $(seq 100); do grep -q version.html "$work/site.log" && break; sleep 0.1; done
@@ -84,6 +98,14 @@ case $scenario in
     [ ! -e "$work/installer.log" ] || fail "the installer ran"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
+    ;;
+  VerifyFromACopy)
+    printf '#!/bin/sh\nexit 0\n' >"$work/setup.sh"
+    "$scripts/sign_appended.py" "$work/setup.sh" "$work/signed-setup.sh" \
+      --signer "$keys/publisher.pem" --key "$keys/publisher.key"
+    "$copy" verify --trust-store "$keys/publisher.pem" "$work/signed-setup.sh" >"$work/verify.json" ||
+      fail "a signed file did not pass: $(cat "$work/verify.json")"
+    grep -q '"valid": *true' "$work/verify.json" || fail "verify printed $(cat "$work/verify.json")"
     ;;
   *) fail "unknown scenario $scenario" ;;
 esac

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "embedded/sys_modules.h"
 #include "platform/sys/module.h"
 #include "platform/ui/gtk/gtk_peers.h"
 #include "platform/ui/gtk/gtk_probe.h"
@@ -15,8 +16,8 @@ namespace {
 
 const TWebViewModule* WebViewModule() {
   static const TWebViewModule* const Module = sys::OpenModule<TWebViewModule>(
-      {UPDATER_WEBKIT_MODULE_INSTALLED, UPDATER_WEBKIT_MODULE_BUILT,
-       UPDATER_WEB_VIEW_MODULE_ENTRY, UPDATER_WEB_VIEW_MODULE_VERSION});
+      {"updater-webkit", sys::modules::UpdaterWebkitSo(), UPDATER_WEB_VIEW_MODULE_ENTRY,
+       UPDATER_WEB_VIEW_MODULE_VERSION});
   return Module;
 }
 
