@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config python3 ca-certificates
   libgtest-dev libssl-dev openssl libcurl4-openssl-dev nlohmann-json3-dev libcli11-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
+  libproxy-dev libproxy1-plugin-gsettings libproxy1-plugin-webkit
   osslsigncode
   xvfb xauth xdotool x11-utils imagemagick
   nginx-light iproute2 curl

@@ -21,8 +21,15 @@ using HINTERNET = std::unique_ptr<TInternetObject, TInternetCloser>;
 // Fetch from the origin server, never from a cache.
 constexpr std::uint32_t INTERNET_FLAG_RELOAD = 0x80000000u;
 
-// A session: the agent is sent as the User-Agent of every request; the system's proxy
-// settings apply. Null when the agent holds a control character.
+// A session: the agent is sent as the User-Agent of every request. The system's proxy
+// settings apply, read for each request's address through libproxy: the desktop's settings
+// (GNOME, KDE), a PAC script they name, else the environment's variables (http_proxy,
+// https_proxy, no_proxy ...; a PAC script as "pac+file://..." or "pac+http://..."). The
+// first proxy of libproxy's answer that libcurl supports is used (http, https, socks4,
+// socks4a, socks5, socks5h; "socks" as socks5h), and it carries the redirections of that
+// request too. Without libproxy only the environment's variables count. Credentials in a
+// proxy's address go to that proxy only; a connection's credentials never go to a proxy.
+// Null when the agent holds a control character.
 HINTERNET InternetOpen(std::u16string_view Agent);
 
 // A connection to an HTTP server. The credentials answer the server's authentication

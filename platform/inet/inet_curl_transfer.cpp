@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/inet/inet_curl_proxy.h"
+
 namespace inet::curl {
 
 namespace {
@@ -77,8 +79,13 @@ bool TTransfer::Configure(const TTransferSettings& Settings) {
   Set(CURLOPT_UNRESTRICTED_AUTH, 0L);
   Set(CURLOPT_SSL_VERIFYPEER, 1L);
   Set(CURLOPT_SSL_VERIFYHOST, 2L);
-  // No proxy option is set here: libcurl then takes the proxy from the environment
-  // (http_proxy, https_proxy, no_proxy ...), the system's proxy settings on Linux.
+  // The system's proxy for this address; it also carries the redirections libcurl
+  // follows. Credentials in its address go to that proxy only. Without an answer libcurl
+  // reads the environment's variables; with one, no variable may overrule it.
+  if (const std::optional<std::string> Proxy = ProxyFor(Settings.Url)) {
+    Set(CURLOPT_PROXY, Proxy->c_str());
+    Set(CURLOPT_NOPROXY, "");
+  }
   // The answer of a proxy to CONNECT is not a response of the server.
   Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 

@@ -1,41 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/cli/webupdate_run.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-struct TRun {
-  int Status = -1;
-  std::vector<nlohmann::json> Lines;  // standard output, one JSON object a line
-  std::string Errors;                 // standard error
-};
-
-// Runs webupdate with Arguments (already quoted for the shell that starts it).
-TRun RunWebUpdate(const std::string& Arguments, const std::string& Environment = "") {
-  testsupport::TTempFolder Folder;
-  const std::string Command = Environment + " '" WEBUPDATE_PROGRAM "' " + Arguments + " 2>'" +
-                              Folder.File("stderr").string() + "'";
-  TRun Run;
-  FILE* Output = popen(Command.c_str(), "r");
-  std::string Text;
-  char Buffer[4096];
-  for (std::size_t Count; (Count = fread(Buffer, 1, sizeof Buffer, Output)) > 0;) Text.append(Buffer, Count);
-  const int Status = pclose(Output);
-  Run.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-  std::istringstream Lines(Text);
-  for (std::string Line; std::getline(Lines, Line);) Run.Lines.push_back(nlohmann::json::parse(Line));
-  Run.Errors = testsupport::ReadFileBytes(Folder.File("stderr"));
-  return Run;
-}
+using clitest::RunWebUpdate;
+using clitest::TRun;
 
 std::vector<std::string> EventNames(const TRun& Run) {
   std::vector<std::string> Names;
