@@ -7,6 +7,7 @@
 
 #include "platform/sys/text.h"
 #include "platform/ui/gtk/gtk_peers.h"
+#include "platform/ui/gtk/message_pump.h"
 #include "platform/ui/gtk/png_pixbuf.h"
 
 namespace ui::gtk {
@@ -80,12 +81,7 @@ class TGtkBackend final : public TApplicationBackend {
     g_list_free(List);
   }
 
-  void ProcessMessages() override {
-    // Bounded, so that a source that is always ready cannot keep the caller here.
-    constexpr int MostMessages = 1000;
-    for (int I = 0; I < MostMessages && g_main_context_iteration(nullptr, FALSE); ++I) {
-    }
-  }
+  void ProcessMessages() override { FPump.ProcessPending(); }
 
   bool HandleMessage() override {
     g_main_context_iteration(nullptr, TRUE);
@@ -129,6 +125,7 @@ class TGtkBackend final : public TApplicationBackend {
   }
 
   TApplication& FApplication;
+  TMessagePump FPump;
 };
 
 int TGtkBackend::MessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) {
