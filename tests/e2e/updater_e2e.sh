@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# updater_e2e.sh SCENARIO UPDATER KEYS ARTIFACTS: runs the built updater against a site on
-# 127.0.0.1 port 80 in a private network (and, for the language, a private view of the
-# system's locale settings), in a display of its own.
+# updater_e2e.sh SCENARIO UPDATER KEYS ARTIFACTS WINDOW_MANAGER: runs the built updater
+# against a site on 127.0.0.1 port 80 in a private network (and, for the language, a private
+# view of the system's locale settings), in a display of its own; WINDOW_MANAGER is one that
+# never gives the focus, for the scenario that needs it.
 set -euo pipefail
 scenario=$1
 updater=$(realpath "$2")
 keys=$(realpath "$3")
 artifacts=$4
+window_manager=$(realpath "$5")
 scripts=$(realpath "$(dirname "$0")/../../scripts")
 
 if [ "${E2E_INSIDE:-}" != 1 ]; then
@@ -17,7 +19,8 @@ fi
 
 work=$(mktemp -d)
 source "$scripts/private_site.sh"
-trap 'stop_background; rm -rf "$work"' EXIT
+wm_pid=
+trap '[ -z "$wm_pid" ] || kill "$wm_pid"; stop_background; rm -rf "$work"' EXIT
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -27,6 +30,12 @@ use_system_locale() {
   cp -a /etc/default "$work/etc-default"
   echo "LANG=$1" >"$work/etc-default/locale"
   mount --bind "$work/etc-default" /etc/default
+}
+
+# wait_for_request PATH: true once the site has been asked for PATH (within 10 s).
+wait_for_request() {
+  for _ in $(seq 100); do grep -q "$1" "$work/site.log" && return 0; sleep 0.1; done
+  return 1
 }
 
 case $scenario in
@@ -76,12 +85,30 @@ case $scenario in
     "$updater" &
     pid=$!
     wait_for_window "Software-Aktualisierung" 10 || fail "no window with the German caption"
-    for _ in $(seq 100); do grep -q version.html "$work/site.log" && break; sleep 0.1; done
-    grep -q version.html "$work/site.log" || fail "the page was never asked for"
+    wait_for_request version.html || fail "the page was never asked for"
     sleep 2
     kill -0 "$pid" 2>/dev/null || fail "the window did not stay"
     ! grep -q demo-setup "$work/site.log" || fail "a version that is not newer was downloaded"
     [ ! -e "$work/installer.log" ] || fail "the installer ran"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    ;;
+  FocusWithheld)
+    # The window never becomes the focused one, yet the check starts after it has shown.
+    use_system_locale en_US.UTF-8
+    "$scripts/demo_site.sh" "$work" "$keys" 0.0
+    start_site "$work/site" "$work/site.log"
+    start_display
+    "$window_manager" >"$work/wm.log" &
+    wm_pid=$!
+    for _ in $(seq 100); do grep -q ready "$work/wm.log" && break; sleep 0.05; done
+    grep -q ready "$work/wm.log" || fail "the window manager did not start"
+    "$updater" &
+    pid=$!
+    wait_for_window "Update software" 10 || fail "no window"
+    wait_for_request version.html || fail "the check never started"
+    window=$(xdotool search --onlyvisible --name '^Update software$' | head -n 1)
+    [ "$(xdotool getwindowfocus 2>/dev/null || true)" != "$window" ] || fail "the window got the focus after all"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     ;;
