@@ -2,6 +2,7 @@
 
 #include <gdk/gdkx.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -91,6 +92,15 @@ class TGtkBackend final : public TApplicationBackend {
   void Terminate() override { g_main_context_wakeup(nullptr); }
 
   int MessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) override;
+
+  int ScreenPixelsPerInch() override {
+    // GTK sizes text by the desktop's font resolution (its settings' Xft/DPI, else the Xft.dpi
+    // resource, else the X server's own figure); the screen's settings are read once they
+    // exist.
+    gtk_settings_get_default();
+    const double Resolution = gdk_screen_get_resolution(gdk_screen_get_default());
+    return Resolution > 0 ? static_cast<int>(std::lround(Resolution)) : 96;
+  }
 
   std::unique_ptr<TFormPeer> CreateFormPeer(TForm& Form) override { return NewFormPeer(*this, Form); }
   std::unique_ptr<TLabelPeer> CreateLabelPeer(TLabel& Label) override { return NewLabelPeer(Label); }
