@@ -371,6 +371,51 @@ TEST_F(GtkTest, ATimerTicksInsideAMessageLoopRunByItsOwnHandler) {
   EXPECT_FALSE(App->Terminated());
 }
 
+// What a transfer does with the window up: a progress event and a pump after every small
+// read, and never a wait. The pump alone must still let timers tick, the bar be drawn and
+// the window system be heard: here a close request sent by another client.
+TEST_F(GtkTest, PumpingAloneServesTimersPaintingAndTheWindowSystem) {
+  TUpdateWindow* Form = nullptr;
+  App->CreateForm(Form);
+  Form->Show();
+  int Draws = 0;
+  g_signal_connect(ui::gtk::ControlWidget(*Form->ProgressBar1), "draw",
+                   G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer Count) -> gboolean {
+                     ++*static_cast<int*>(Count);
+                     return FALSE;
+                   }),
+                   &Draws);
+  ui::TTimer Timer(nullptr);
+  Timer.SetInterval(50);
+  int Ticks = 0;
+  Timer.OnTimer() = [&](ui::TObject*) { ++Ticks; };
+  Timer.SetEnabled(true);
+  Form->ProgressBar1->SetMax(1000000);
+
+  bool CloseSent = false;
+  const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int Position = 0; !App->Terminated() && std::chrono::steady_clock::now() < GiveUp; ++Position) {
+    Form->ProgressBar1->SetPosition(Position % 1000000);
+    App->ProcessMessages();
+    if (!CloseSent && Form->Activations == 1 && Ticks >= 2 && Draws >= 2) {
+      ::Display* Other = XOpenDisplay(nullptr);
+      ASSERT_NE(Other, nullptr);
+      XEvent Close{};
+      Close.xclient.type = ClientMessage;
+      Close.xclient.window = App->MainFormHandle();
+      Close.xclient.message_type = XInternAtom(Other, "WM_PROTOCOLS", False);
+      Close.xclient.format = 32;
+      Close.xclient.data.l[0] = static_cast<long>(XInternAtom(Other, "WM_DELETE_WINDOW", False));
+      Close.xclient.data.l[1] = CurrentTime;
+      XSendEvent(Other, Close.xclient.window, False, NoEventMask, &Close);
+      XCloseDisplay(Other);
+      CloseSent = true;
+    }
+  }
+  EXPECT_TRUE(CloseSent) << "activations " << Form->Activations << ", ticks " << Ticks << ", draws " << Draws;
+  EXPECT_TRUE(App->Terminated());
+}
+
 // A dialog with the information dialog's buttons and check box.
 class TChoiceDialog : public ui::TForm {
  public:
