@@ -6,6 +6,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/text.h"
 #include "platform/ui/application.h"
+#include "webupdate/zuTextRules.h"
 #include "webupdate/zuVersionRules.h"
 #include "webupdate/zuWebUpdate.h"
 
@@ -58,7 +59,7 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
     if (Host.empty()) Host = InfoHost;
     // The credentials belong to the product's own site: an address taken from a page must
     // not carry them to another host.
-    const bool OwnSite = sys::SameTextIgnoreCase(Host, InfoHost);
+    const bool OwnSite = SameHostName(Host, InfoHost);
 
     // Declared in the order they are taken, so that the error path releases the file, then
     // the length buffer, then the handles.
