@@ -4,10 +4,11 @@
 
 #include "platform/inet/inet.h"
 #include "platform/sys/files.h"
+#include "platform/sys/integer_text.h"
 #include "platform/sys/text.h"
 #include "platform/ui/application.h"
+#include "webupdate/zuSizeRules.h"
 #include "webupdate/zuTextRules.h"
-#include "webupdate/zuVersionRules.h"
 #include "webupdate/zuWebUpdate.h"
 
 namespace {
@@ -84,7 +85,7 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
 
     std::u16string Gathered;
     if (FDownloadResult || !RequireSize) {
-      if (FDownloadResult && !TryReadInteger(LengthBuffer.get(), FFileSize))
+      if (FDownloadResult && !sys::TryReadInteger(LengthBuffer.get(), FFileSize))
         throw std::invalid_argument("Content-Length is not an integer");
       FDownloadedSize = 0;
       std::optional<sys::TOutputFile> File;
@@ -101,6 +102,11 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
         const bool Read = inet::InternetReadFile(Handles.Request.get(), Chunk, ChunkSize, Count);
         FDownloadSize = Count;
         if (!Read || FDownloadSize == 0) break;
+        if (File && ReceivedBeyondAnnounced(FFileSize, FDownloadedSize + FDownloadSize)) {
+          // The download has failed; bytes beyond the announced length are never stored.
+          FDownloadedSize += FDownloadSize;
+          break;
+        }
         if (File) {
           File->Write(Chunk, FDownloadSize);
         } else {
@@ -113,7 +119,7 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
       }
 
       if (File) {
-        FDownloadResult = static_cast<std::int64_t>(FFileSize) == static_cast<std::int64_t>(FDownloadedSize);
+        FDownloadResult = ReceivedAsAnnounced(FFileSize, FDownloadedSize);
         File->Close();
       } else {
         FDownloadResult = FDownloadedSize != 0;

@@ -3,6 +3,10 @@
 // to a host, open a GET request, send it, ask for its content length, read the body in
 // pieces, close. Every call accepts a null handle and then fails, so a caller may make
 // them in sequence and look only at the later results.
+//
+// The body comes as the server sent it: the only transfer coding undone is "chunked",
+// which merely frames the body; a response with any other (gzip ...) fails, and content
+// codings are never decoded.
 
 #include <cstdint>
 #include <memory>
@@ -52,7 +56,9 @@ bool HttpQueryContentLength(TInternetObject* Request, char16_t* Buffer, std::uin
 
 // Reads up to NumberOfBytesToRead bytes of the body. True with a count of 0 at the end of
 // the body; false on a failure (connection cut, time-out), also when the body ended short
-// of a Content-Length that is a plain number, once every byte received has been read.
+// of its Content-Length, once every byte received has been read. The body ends at the
+// Content-Length when sys::TryReadInteger reads it as a length that is not negative, the
+// reading the engine gives it; otherwise at the end of the connection.
 bool InternetReadFile(TInternetObject* Request, void* Buffer, std::uint32_t NumberOfBytesToRead,
                       std::uint32_t& NumberOfBytesRead);
 

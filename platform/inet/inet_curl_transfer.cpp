@@ -1,8 +1,10 @@
 #include "platform/inet/inet_curl_transfer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
+#include <string>
+
+#include "platform/sys/integer_text.h"
 
 namespace inet::curl {
 
@@ -24,16 +26,19 @@ constexpr long ReceiveBufferBytes = 256 * 1024;
 constexpr std::size_t StagingBytes = 256 * 1024;
 // Longest single wait for the network; libcurl's own timers shorten it.
 constexpr int PollMilliseconds = 1000;
-
-// A Content-Length value that is a plain decimal number; anything else leaves the end of
-// the body to the end of the connection.
+// The body ends where the engine, reading the same Content-Length, expects it to: at a
+// value its integer rule reads as a length. Anything else (no number, a negative one)
+// leaves the end to the connection; the engine then has no length to expect.
 std::optional<std::uint64_t> ReadBodyLength(std::optional<std::string_view> Value) {
-  if (!Value || Value->empty()) return std::nullopt;
-  std::uint64_t Length = 0;
-  const char* End = Value->data() + Value->size();
-  const auto [Stop, Error] = std::from_chars(Value->data(), End, Length);
-  if (Error != std::errc{} || Stop != End) return std::nullopt;
-  return Length;
+  if (!Value) return std::nullopt;
+  // The engine sees each byte as one character of its ANSI code page. The rule reads
+  // nothing but ASCII, which every such code page keeps as it is, so one character for
+  // each byte here reads the same.
+  std::u16string Text;
+  for (const char Byte : *Value) Text.push_back(static_cast<unsigned char>(Byte));
+  std::int32_t Length = 0;
+  if (!sys::TryReadInteger(Text, Length) || Length < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(Length);
 }
 
 }  // namespace
@@ -118,7 +123,10 @@ std::size_t TTransfer::OnBody(char* Data, std::size_t Size, std::size_t Count, v
 
 std::size_t TTransfer::TakeHeader(std::string_view Line) {
   const bool WasComplete = FHeaders.Complete();
-  if (!FHeaders.Add(Line)) return 0;  // too much header text: libcurl fails the transfer
+  // Returning 0 fails the transfer: on too much header text, and on a transfer coding
+  // that libcurl would decode unasked, before any byte of the body.
+  if (!FHeaders.Add(Line)) return 0;
+  if (!WasComplete && FHeaders.Complete() && !FHeaders.OnlyChunkedTransferCoding()) return 0;
   if (!WasComplete && FHeaders.Complete() && !FFinalHeaders) {
     // libcurl goes on after an interim response, a redirection (a 3xx with a location)
     // and an authentication challenge it may answer; every other response is final.

@@ -2,8 +2,9 @@
 // One GET on libcurl's multi interface, pulled by its reader: the transfer runs only
 // inside Send and Read, on the caller's thread, and never further ahead than a bounded
 // staging buffer. libcurl's own Content-Length handling is switched off so that any value
-// a server sends reaches the caller as raw text; the end of the body is the value when it
-// is a plain number, else the end of the connection (HTTP/1.0).
+// a server sends reaches the caller as raw text; the end of the body is the value when the
+// engine's integer rule reads it as a length, else the end of the connection (HTTP/1.0).
+// Every way a transfer fails passes through Finish.
 
 #include <curl/curl.h>
 

@@ -66,6 +66,10 @@ THttpResponse BasicAuth(std::string User, std::string Password, THttpResponse Th
 // Byte Index of a generated body: deterministic, with no short period.
 char GeneratedByte(std::uint64_t Index);
 
+// "update file bytes" compressed by `gzip -n`: a body for tests of transfer and content
+// codings.
+extern const std::string GzippedUpdateFileBytes;
+
 struct THttpRequest {
   std::string Raw;  // the request line and the header lines, up to and with the empty line
   std::string Method;
