@@ -70,6 +70,12 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
                                             OwnSite ? UserName : u"", OwnSite ? Password : u"");
     Handles.Request =
         inet::HttpOpenRequest(Handles.Connect.get(), u"GET", Path, u"HTTP/1.0", {u"*/*"}, inet::INTERNET_FLAG_RELOAD);
+    // While the client waits for the server the window stays serviced, and an abort asked
+    // for there ends the wait; it is then served at the next check point.
+    inet::InternetSetWaitHook(Handles.Request.get(), [this] {
+      ui::Application().ProcessMessages();
+      return !FAborting;
+    });
     inet::HttpSendRequest(Handles.Request.get());
     if (FAborting) {
       FDownloadResult = false;
@@ -101,6 +107,7 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
         std::uint32_t Count = 0;
         const bool Read = inet::InternetReadFile(Handles.Request.get(), Chunk, ChunkSize, Count);
         FDownloadSize = Count;
+        if (!Read && FAborting) continue;  // the read gave up waiting on an abort
         if (!Read || FDownloadSize == 0) break;
         if (File && ReceivedBeyondAnnounced(FFileSize, FDownloadedSize + FDownloadSize)) {
           // The download has failed; bytes beyond the announced length are never stored.

@@ -10,11 +10,9 @@ namespace inet::curl {
 
 namespace {
 
-// The Windows client's defaults: 60 s to connect, and a transfer that receives nothing
-// for 60 s has failed.
+// 60 s to connect, the Windows client's default. How slowly a transfer may go on is
+// bounded by its receive floor (receive_floor.h), which stands in for an idle time-out.
 constexpr long ConnectTimeoutSeconds = 60;
-constexpr long IdleTimeoutSeconds = 60;
-constexpr long IdleSpeedLimitBytesPerSecond = 1;
 // Enough for any real site; a loop of redirections ends with a failure.
 constexpr long MaxRedirections = 10;
 // Redirections may lead from http to https, never to any other protocol (file:, ftp:, ...)
@@ -24,8 +22,6 @@ constexpr long ReceiveBufferBytes = 256 * 1024;
 // Received body bytes wait here for the reader. When it is full libcurl is paused, so the
 // memory a transfer takes does not grow with the size of the body.
 constexpr std::size_t StagingBytes = 256 * 1024;
-// Longest single wait for the network; libcurl's own timers shorten it.
-constexpr int PollMilliseconds = 1000;
 // The body ends where the engine, reading the same Content-Length, expects it to: at a
 // value its integer rule reads as a length. Anything else (no number, a negative one)
 // leaves the end to the connection; the engine then has no length to expect.
@@ -88,8 +84,6 @@ bool TTransfer::Configure(const TTransferSettings& Settings) {
   Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
   Set(CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
-  Set(CURLOPT_LOW_SPEED_LIMIT, IdleSpeedLimitBytesPerSecond);
-  Set(CURLOPT_LOW_SPEED_TIME, IdleTimeoutSeconds);
   // Threads may run this; signals must not be used for time-outs of name resolution.
   Set(CURLOPT_NOSIGNAL, 1L);
 
@@ -110,6 +104,7 @@ bool TTransfer::Configure(const TTransferSettings& Settings) {
     Set(CURLOPT_HTTPAUTH, static_cast<unsigned long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
   }
   FStaging.resize(StagingBytes);
+  FFloor = TReceiveFloor(Settings.ReceiveLimit);
   return Ok;
 }
 
@@ -122,6 +117,7 @@ std::size_t TTransfer::OnBody(char* Data, std::size_t Size, std::size_t Count, v
 }
 
 std::size_t TTransfer::TakeHeader(std::string_view Line) {
+  FFloor.Received(Line.size());
   const bool WasComplete = FHeaders.Complete();
   // Returning 0 fails the transfer: on too much header text, and on a transfer coding
   // that libcurl would decode unasked, before any byte of the body.
@@ -155,6 +151,7 @@ std::size_t TTransfer::TakeBody(const char* Data, std::size_t Size) {
   }
   std::memcpy(FStaging.data() + FStagingEnd, Data, Size);
   FStagingEnd += Size;
+  FFloor.Received(Size);
   return Size;
 }
 
@@ -166,6 +163,7 @@ bool TTransfer::Send() {
     return false;
   }
   FAdded = true;
+  FHookDue.reset();
   for (;;) {
     Step();
     if (FFinalHeaders || FDone) return FFinalHeaders;
@@ -187,6 +185,7 @@ bool TTransfer::Read(void* Buffer, std::uint32_t Size, std::uint32_t& Count) {
   }
   if (Size == 0) return true;
   if (Buffer == nullptr) return false;
+  FHookDue.reset();
   for (;;) {
     // A server that sends more than it announced, or keeps the connection open after the
     // body, does not delay the end.
@@ -230,7 +229,24 @@ void TTransfer::Step() {
 
 void TTransfer::Wait() {
   if (FDone) return;
-  if (curl_multi_poll(FMulti.get(), nullptr, 0, PollMilliseconds, nullptr) != CURLM_OK) Finish(CURLE_FAILED_INIT);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point Start = Clock::now();
+  if (!FHookDue) FHookDue = Start + PumpInterval;
+  const auto Left = std::chrono::ceil<std::chrono::milliseconds>(std::max(*FHookDue - Start, Clock::duration::zero()));
+  const CURLMcode Polled = curl_multi_poll(FMulti.get(), nullptr, 0, static_cast<int>(Left.count()), nullptr);
+  const Clock::time_point End = Clock::now();
+  FFloor.Waited(End - Start);
+  if (Polled != CURLM_OK) {
+    Finish(CURLE_FAILED_INIT);
+  } else if (FFloor.Below()) {
+    Finish(CURLE_OPERATION_TIMEDOUT);  // as a connection that went quiet
+  } else if (End >= *FHookDue) {
+    if (FWaitHook && !FWaitHook()) {
+      Finish(CURLE_ABORTED_BY_CALLBACK);
+      return;
+    }
+    FHookDue = Clock::now() + PumpInterval;
+  }
 }
 
 void TTransfer::Finish(CURLcode Result) {

@@ -1,10 +1,11 @@
-// The update file from a hostile server: what it announces, and how it frames and codes
-// the body. Each row is a real server; the outcome is
+// The update file from a hostile server: what it announces, how it frames and codes the
+// body, and how long it makes the engine wait. Each row is a real server; the outcome is
 // the check's result, whether the download error was reported, and the file left behind.
 
 #include <filesystem>
 #include <optional>
 
+#include "platform/ui/forms.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace enginetest {
@@ -83,6 +84,43 @@ TEST_F(EngineTest, HostileDownloads) {
     if (Case.File) {
       EXPECT_TRUE(DownloadedFile() == *Case.File) << DownloadedFile().size() << " bytes";
     }
+  }
+}
+
+// The window is serviced while the server keeps the engine waiting: a form shown before
+// the download becomes active on the first pass of the message pump, and aborts from there.
+TEST_F(EngineTest, AbortFromTheWindowWhileTheServerStallsEndsTheWait) {
+  THttpResponse BeforeHeaders = testsupport::Page("update file bytes");
+  BeforeHeaders.HeadDelay = std::chrono::seconds(5);
+  THttpResponse AfterHeaders = testsupport::Page("update file bytes");
+  AfterHeaders.BodyDelay = std::chrono::seconds(5);
+  const struct {
+    const char* Name;
+    THttpResponse Response;
+    std::optional<std::string> File;
+  } Cases[] = {
+      {"before the headers", BeforeHeaders, std::nullopt},
+      {"after the headers", AfterHeaders, ""},  // created, and closed empty
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::filesystem::remove(Folder.File("setup.bin"));
+    Log.Events.clear();
+    Server.Set("/download/setup.bin", Case.Response);
+    auto* Window = ui::Create<ui::TForm>(&Application);
+    Window->OnActivate() = [&](ui::TObject*) { Engine.Abort(); };
+    Engine.OnBeforeDownload() = [&](ui::TObject*, const std::u16string&) { Window->Show(); };
+    // Were the abort not served while waiting, the server's bytes would arrive after five
+    // seconds and the download would succeed.
+    EXPECT_FALSE(Engine.CheckForAnUpdate());
+    EXPECT_TRUE(Window->Active());
+    EXPECT_EQ(Count(Log.Events, "OnDownloadError"), 0);
+    EXPECT_EQ(Log.Events.back(), "OnAfterDownload");
+    ASSERT_EQ(std::filesystem::exists(Folder.File("setup.bin")), Case.File.has_value());
+    if (Case.File) {
+      EXPECT_EQ(DownloadedFile(), *Case.File);
+    }
+    delete Window;
   }
 }
 

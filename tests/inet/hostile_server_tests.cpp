@@ -1,7 +1,9 @@
 // What a server on the path cannot make the client do: run past the length the engine
-// reads, or hand over bytes it transformed.
+// reads, hand over bytes it transformed, or keep the caller from its window while it waits.
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "tests/inet/fetch.h"
 #include "tests/support/http_server.h"
@@ -81,6 +83,68 @@ TEST(HostileServer, OnlyTheChunkedTransferCodingIsUndone) {
     EXPECT_EQ(Result.Sent, Case.Delivered.has_value());
     EXPECT_EQ(Result.EndedOk, Case.Delivered.has_value());
     EXPECT_EQ(Result.Body, Case.Delivered.value_or(""));
+  }
+}
+
+// A stall of the server, before its headers or inside its body.
+struct TStallCase {
+  const char* Name;
+  THttpResponse Response;
+  bool InBody;
+};
+
+std::vector<TStallCase> StallCases(std::chrono::milliseconds Stall) {
+  THttpResponse BeforeHeaders = testsupport::Page("ab");
+  BeforeHeaders.HeadDelay = Stall;
+  THttpResponse AfterHeaders = testsupport::Page("ab");
+  AfterHeaders.BodyDelay = Stall;
+  THttpResponse InsideBody = testsupport::Page("ab");
+  InsideBody.PieceSize = 1;
+  InsideBody.PieceDelay = Stall;
+  return {{"before the headers", BeforeHeaders, false},
+          {"after the headers", AfterHeaders, true},
+          {"inside the body", InsideBody, true}};
+}
+
+// A fetch whose wait hook counts its runs and answers Answer.
+inettest::TFetchResult FetchCountingWaits(const THttpServer& Server, bool Answer, int& Runs) {
+  TFetchArguments Arguments = From(Server);
+  Arguments.WaitHook = [&Runs, Answer] {
+    ++Runs;
+    return Answer;
+  };
+  return Fetch(Arguments);
+}
+
+TEST(HostileServer, WaitHookRunsWhileTheServerStalls) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto Stall = std::chrono::milliseconds(1000);
+  THttpServer Server;
+  for (const auto& Case : StallCases(Stall)) {
+    SCOPED_TRACE(Case.Name);
+    Server.Set("/file", Case.Response);
+    int Runs = 0;
+    const Clock::time_point Start = Clock::now();
+    const auto Result = FetchCountingWaits(Server, true, Runs);
+    const auto Took = Clock::now() - Start;
+    EXPECT_TRUE(Result.EndedOk);
+    EXPECT_EQ(Result.Body, "ab");
+    // At least every 100 ms: as many runs as the fetch took tenths of a second.
+    EXPECT_GE(Runs, Took / std::chrono::milliseconds(100)) << "in " << Took / std::chrono::milliseconds(1) << " ms";
+  }
+}
+
+TEST(HostileServer, WaitHookEndsTheWaitWhenItGivesUp) {
+  THttpServer Server;
+  for (const auto& Case : StallCases(std::chrono::milliseconds(3000))) {
+    SCOPED_TRACE(Case.Name);
+    Server.Set("/file", Case.Response);
+    int Runs = 0;
+    const auto Result = FetchCountingWaits(Server, false, Runs);
+    EXPECT_EQ(Runs, 1);
+    EXPECT_EQ(Result.Sent, Case.InBody);
+    EXPECT_FALSE(Result.EndedOk);
+    EXPECT_NE(Result.Body, "ab");
   }
 }
 

@@ -238,10 +238,12 @@ void THttpServer::Serve(int Connection) {
 }
 
 void THttpServer::Respond(int Connection, const THttpResponse& Response) {
+  if (Response.HeadDelay.count() > 0 && !Pause(Response.HeadDelay)) return;
   std::string Head = Response.Version + " " + std::to_string(Response.Status) + " " + Response.Reason + "\r\n";
   for (const std::string& Line : Response.Headers) Head += Line + "\r\n";
   Head += "\r\n";
   if (!SendAll(Connection, Head)) return;
+  if (Response.BodyDelay.count() > 0 && !Pause(Response.BodyDelay)) return;
 
   const std::uint64_t Size = Response.GeneratedSize ? *Response.GeneratedSize : Response.Body.size();
   const std::uint64_t Limit = std::min(Size, Response.CutAfter.value_or(Size));

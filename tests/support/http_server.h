@@ -43,6 +43,8 @@ struct THttpResponse {
   std::optional<std::uint64_t> GeneratedSize;
 
   // How it is delivered.
+  std::chrono::milliseconds HeadDelay{0};    // the pause before the status line
+  std::chrono::milliseconds BodyDelay{0};    // the pause between the headers and the body
   std::size_t PieceSize = 0;                 // the body in pieces of this many bytes; 0: at once
   std::chrono::milliseconds PieceDelay{0};   // the pause before every piece after the first
   std::optional<std::uint64_t> CutAfter;     // close the connection after this many body bytes
