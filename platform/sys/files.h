@@ -39,11 +39,15 @@ class TFileHandle {
   int FFd = -1;
 };
 
-// Opens Path for reading without following a link in its last component. Invalid on failure.
+// Opens Path for reading when it names a regular file, without following a link in its last
+// component and without waiting should it name a pipe or a device. Invalid (errno set)
+// otherwise.
 TFileHandle OpenForReading(std::u16string_view Path);
 
-// A file created (or truncated) for writing, never through a link in its last component,
-// readable and writable by the user only. Writes are buffered; every failure throws
+// A new file of our own for writing, readable and writable by the user only. Whatever else
+// has the name (a file, a link, a pipe; never a folder) is removed first and the file is
+// created exclusively, so that it is never reached through a link and never an inode that
+// someone else made and may still hold open. Writes are buffered; every failure throws
 // std::system_error, so a caller can treat any failure as one I/O error.
 class TOutputFile {
  public:

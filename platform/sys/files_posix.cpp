@@ -70,11 +70,24 @@ bool TFileHandle::Close() {
 }
 
 TFileHandle OpenForReading(std::u16string_view Path) {
-  return TFileHandle(::open(Utf16ToUtf8(Path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  // Opening a pipe for reading would wait for a writer; a device may do anything.
+  TFileHandle File(::open(Utf16ToUtf8(Path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat Info{};
+  if (!File || fstat(File.Get(), &Info) != 0) return {};
+  if (!S_ISREG(Info.st_mode)) {
+    errno = S_ISDIR(Info.st_mode) ? EISDIR : EACCES;
+    return {};
+  }
+  if (fcntl(File.Get(), F_SETFL, 0) != 0) return {};
+  return File;
 }
 
-TOutputFile::TOutputFile(std::u16string_view Path)
-    : FHandle(::open(Utf16ToUtf8(Path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+TOutputFile::TOutputFile(std::u16string_view Path) {
+  const std::string Name = Utf16ToUtf8(Path);
+  // Truncating what is there would write into an inode that another user may have made and
+  // still hold open. Removing a link removes the link, never what it points to.
+  if (unlink(Name.c_str()) != 0 && errno != ENOENT) ThrowLastError("cannot replace file");
+  FHandle = TFileHandle(::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!FHandle) ThrowLastError("cannot create file");
   FBuffer.reserve(OutputBufferSize);
 }
