@@ -17,6 +17,12 @@ void TzuWebUpdate::DownloadUpdate() {
   FFileName = GetClientFilePath();
   if (FOnGetClientFileName) FOnGetClientFileName(this, FFileName);
   FDownloadResult = false;
+  // No private folder could be had for the file: a host must hear of it, or it would wait
+  // for ever.
+  if (FFileName.empty()) {
+    DoDownloadError();
+    return;
+  }
   if (sys::FileExists(FFileName)) {
     bool Overwrite = FOptions.Contains(uoOverwrite);
     if (FOnClientFileExists) FOnClientFileExists(this, FFileName, Overwrite);

@@ -9,8 +9,11 @@
 namespace sys {
 
 // The user's private temporary folder ($TMPDIR or /tmp, then "updater-<uid>/"), created
-// with mode 0700 when missing, owned by the user and not a link; ends in "/". Empty when
-// no such folder can be had.
+// with mode 0700 when missing, owned by the user and not a link; ends in "/". When that
+// name is taken (by another user, a link, a folder open to others), a fresh private folder
+// "updater-<uid>-XXXXXX/" beside it, the same one for the rest of the process while it
+// stays private: another user must never choose where our files go, nor stop us by being
+// first. Empty only when no private folder can be made.
 std::u16string GetTempPath();
 
 // True when Path names an existing folder; the empty text never does.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/sys/files.h"
 #include "platform/sys/text.h"
@@ -26,6 +27,12 @@ bool IsPrivateFolder(const std::string& Path) {
          (Info.st_mode & 077) == 0;
 }
 
+// A private folder made with mkdtemp at Template; empty when none can be made.
+std::string MakeFreshFolder(std::string Template) {
+  if (mkdtemp(Template.data()) == nullptr || !IsPrivateFolder(Template)) return {};
+  return Template;
+}
+
 }  // namespace
 
 std::u16string GetTempPath() {
@@ -34,9 +41,19 @@ std::u16string GetTempPath() {
   while (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
   if (Folder != "/") Folder += '/';
   Folder += "updater-" + std::to_string(geteuid());
-  if (mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  if (!IsPrivateFolder(Folder)) return {};
-  return Utf8ToUtf16(Folder + '/');
+  if ((mkdir(Folder.c_str(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(Folder))
+    return Utf8ToUtf16(Folder + '/');
+
+  // The usual name is not ours to use. One fresh folder serves the process, so that every
+  // file of one run lands in the same place; a new one only when that has gone.
+  static std::mutex Lock;
+  static std::string FreshFor, Fresh;
+  const std::lock_guard<std::mutex> Guard(Lock);
+  if (FreshFor != Folder || !IsPrivateFolder(Fresh)) {
+    Fresh = MakeFreshFolder(Folder + "-XXXXXX");
+    FreshFor = Fresh.empty() ? std::string{} : Folder;
+  }
+  return Fresh.empty() ? std::u16string{} : Utf8ToUtf16(Fresh + '/');
 }
 
 bool DirectoryExists(std::u16string_view Path) {

@@ -25,15 +25,36 @@ TEST(Files, TempPathIsAPrivateFolderEndingInASeparator) {
   EXPECT_EQ(Info.st_mode & 0777, 0700u);
 }
 
-TEST(Files, TempPathRefusesAFolderOthersCouldUse) {
+// Someone else may have taken the usual name first; the files still go to a folder that
+// only we control, the same one for every call.
+TEST(Files, TempPathTakenByALinkOrAnOpenFolderGivesAFreshPrivateFolder) {
+  for (const bool Link : {true, false}) {
+    SCOPED_TRACE(Link ? "link" : "folder open to others");
+    TTempFolder Base;
+    testsupport::TTmpDirScope Tmp(Base.Path());
+    const auto Usual = Base.Path() / ("updater-" + std::to_string(geteuid()));
+    if (Link) {
+      std::filesystem::create_symlink(Base.Path(), Usual);
+    } else {
+      std::filesystem::create_directory(Usual);
+      chmod(Usual.c_str(), 0777);
+    }
+    const std::string Path = sys::Utf16ToUtf8(sys::GetTempPath());
+    EXPECT_EQ(Path.rfind(Usual.string() + "-", 0), 0u) << Path;
+    EXPECT_EQ(Path.back(), '/');
+    struct stat Info{};
+    ASSERT_EQ(lstat(Path.c_str(), &Info), 0);
+    EXPECT_TRUE(S_ISDIR(Info.st_mode));
+    EXPECT_EQ(Info.st_uid, geteuid());
+    EXPECT_EQ(Info.st_mode & 0777, 0700u);
+    EXPECT_EQ(sys::Utf16ToUtf8(sys::GetTempPath()), Path);
+    EXPECT_EQ(std::filesystem::is_symlink(Usual), Link);
+  }
+}
+
+TEST(Files, TempPathIsEmptyWhenNoFolderCanBeMade) {
   TTempFolder Base;
-  testsupport::TTmpDirScope Tmp(Base.Path());
-  const auto Folder = Base.Path() / ("updater-" + std::to_string(geteuid()));
-  std::filesystem::create_symlink(Base.Path(), Folder);
-  EXPECT_EQ(sys::GetTempPath(), u"");
-  std::filesystem::remove(Folder);
-  std::filesystem::create_directory(Folder);
-  chmod(Folder.c_str(), 0777);
+  testsupport::TTmpDirScope Tmp(Base.Path() / "missing");
   EXPECT_EQ(sys::GetTempPath(), u"");
 }
 
