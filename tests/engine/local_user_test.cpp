@@ -171,7 +171,7 @@ TEST_F(LocalUserTest, ARacingWriterNeverGetsItsBytesStarted) {
   std::string EvilLine = "touch '" + Mark.string() + "'; exit 0 #";
   EvilLine += std::string(Line.size() - 1 - EvilLine.size(), 'x') + "\n";
   // Megabytes after the script's last line make the test take a while.
-  const std::string Installer = Signed(InstallerScript(Head + Line) + std::string(4 << 20, '#'));
+  const std::string Installer = Signed(InstallerScript(Head + Line) + std::string(16 << 20, '#'));
   fs::create_directory(Folder.File("public"));
   testsupport::WriteFileBytes(Folder.File("public/signed.sh"), Installer);
   ServeInstaller(Installer, "ran");
@@ -195,7 +195,7 @@ TEST_F(LocalUserTest, ARacingWriterNeverGetsItsBytesStarted) {
     ASSERT_TRUE(Writer.Running());
     // A round may also end without a start: the name taken again between the removal and
     // the creation breaks the download, a name swapped in is refused.
-    for (int Round = 0; Round < 15; ++Round) {
+    for (int Round = 0; Round < 25; ++Round) {
       Check();
       ASSERT_FALSE(fs::exists(Mark)) << "the writer's bytes ran in round " << Round;
     }

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   const std::string Own = Target + ".racer";
 
   std::mt19937 Random(static_cast<unsigned>(getpid()));
-  const auto Pause = [&] { usleep(Random() % 2000); };
+  const auto Pause = [&] { usleep(Random() % 500); };
   for (;;) {
     int Fd = open(Target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (Fd < 0 && errno == ENOENT) {
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     }
     if (Fd >= 0) {
       // A failed write (the file was cut or replaced) only ends this round.
-      for (int Flip = 0; Flip < 20; ++Flip) {
+      for (int Flip = 0; Flip < 200; ++Flip) {
         if (pwrite(Fd, Evil.data(), Evil.size(), 0) < 0) break;
         Pause();
         if (pwrite(Fd, Good.data(), Good.size(), 0) < 0) break;

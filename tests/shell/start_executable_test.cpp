@@ -190,6 +190,10 @@ TEST(StartExecutable, StartsAnElfProgramInTheGivenFolderAndMakesItExecutableForI
   ASSERT_GT(Result, 32);
   EXPECT_TRUE(WaitForFile(Folder.File("made by tool")));
   EXPECT_EQ(fs::status(Program).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  // A tested program runs from its copy, which nothing holds open for writing any more.
+  shell::TFileToStart Tested(Text(Program));
+  ASSERT_GT(Open(Program, u"'made by copy'", Folder.Text(), &Tested), 32);
+  EXPECT_TRUE(WaitForFile(Folder.File("made by copy")));
 }
 
 TEST(StartExecutable, ReportsEachFailureAsItsWindowsCode) {
