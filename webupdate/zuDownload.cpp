@@ -17,6 +17,12 @@ void TzuWebUpdate::DownloadUpdate() {
   FFileName = GetClientFilePath();
   if (FOnGetClientFileName) FOnGetClientFileName(this, FFileName);
   FDownloadResult = false;
+  // No private folder could be had for the file: a host must hear of it, or it would wait
+  // for ever.
+  if (FFileName.empty()) {
+    DoDownloadError();
+    return;
+  }
   if (sys::FileExists(FFileName)) {
     bool Overwrite = FOptions.Contains(uoOverwrite);
     if (FOnClientFileExists) FOnClientFileExists(this, FFileName, Overwrite);
@@ -32,17 +38,14 @@ void TzuWebUpdate::DownloadUpdate() {
 
 void TzuWebUpdate::LaunchUpdate() {
   if (!FOptions.Contains(uoRunUpdate)) return;
-  // One descriptor serves the signature test and the start, so the bytes that were
-  // verified are the bytes that run.
-  const sys::TFileHandle File = sys::OpenForReading(FFileName);
-  const trust::TTrustResult Trust = File ? trust::VerifyFileSignature(File.Get()) : trust::TTrustResult{};
-  if (!Trust.Valid) {
-    DoCannotExecute();
-  } else {
-    const std::intptr_t Result =
-        shell::ShellExecute(ui::Application().MainFormHandle(), u"open", FFileName, FRunParameters, u"",
-                            shell::SW_SHOWNORMAL, File.Get(), Trust.SignedLength);
-    if (static_cast<std::uintptr_t>(Result) <= 32) DoCannotExecute();
-  }
+  // The test reads exactly what the start runs: the user's own file that nobody else can
+  // change, or for a program the private copy that then runs.
+  shell::TFileToStart File(FFileName);
+  const trust::TTrustResult Trust = File ? trust::VerifyFileSignature(File.Tested().Get()) : trust::TTrustResult{};
+  const std::intptr_t Result =
+      Trust.Valid ? shell::ShellExecute(ui::Application().MainFormHandle(), u"open", FFileName, FRunParameters, u"",
+                                        shell::SW_SHOWNORMAL, &File, Trust.SignedLength)
+                  : 0;
+  if (static_cast<std::uintptr_t>(Result) <= 32) DoCannotExecute();
   if (FOptions.Contains(uoTerminate)) ui::Application().Terminate();
 }

@@ -13,6 +13,13 @@ namespace shell {
 // What ShellExecute returns for a start: any value above 32 means success.
 constexpr std::intptr_t StartedResult = 42;
 
+// The file's first bytes (up to 4096: enough to tell a program and to guess the type of
+// anything else), read at offset 0 whatever position Fd has. False (errno set) on failure.
+bool ReadHead(int Fd, std::string& Head);
+// A program is started directly: an ELF image or a "#!" script.
+bool IsElfImage(std::string_view Head);
+bool IsScript(std::string_view Head);
+
 // Starts the executable open at Fd (an ELF image, or a "#!" script when IsScript) with
 // Arguments as its argument list (the first is its name), in the folder open at
 // DirectoryFd (-1: the current one), in a session of its own and not as our child, so it

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/sys/files.h"
+
 namespace shell {
 
 constexpr int SW_SHOWNORMAL = 1;
@@ -16,19 +18,47 @@ constexpr std::intptr_t SE_ERR_OOM = 8;
 constexpr std::intptr_t ERROR_BAD_FORMAT = 11;
 constexpr std::intptr_t SE_ERR_NOASSOC = 31;
 
+// A file held open from its signature test to its start, so that the bytes tested are the
+// bytes started. It opens only a regular file of this user that nobody else can write
+// (never through a link, never waiting on a pipe): nobody else can then change it. A
+// program (ELF or "#!" script) is copied before the test into an unnamed file that only
+// this process reaches (in memory when small, else in the private temporary folder, since
+// installers of several GiB exist), and the test reads the copy: that copy is what runs,
+// cut to the verified length, since a script's interpreter would read on into a signature
+// appended to it, which nobody signed.
+class TFileToStart {
+ public:
+  explicit TFileToStart(std::u16string_view File);
+
+  // False when the file may not be tested and started (see above); nothing is then started.
+  explicit operator bool() const { return static_cast<bool>(FTested); }
+  // What the signature test reads: the private copy of a program, else the file itself.
+  const sys::TFileHandle& Tested() const { return FTested; }
+  bool IsCopy() const { return FIsCopy; }
+  // Size of the file when it was opened.
+  std::uint64_t Size() const { return FSize; }
+
+  // For a copy: keeps at most its first Length bytes and leaves it open for reading only,
+  // so it can be executed and nothing changes it any more. False for a file that is not a
+  // copy, or on a failure.
+  bool KeepOnly(std::uint64_t Length);
+
+ private:
+  sys::TFileHandle FTested;
+  bool FIsCopy = false;
+  std::uint64_t FSize = 0;
+};
+
 // Starts File with Operation "open". An executable (ELF or "#!" script) is made executable
 // for its owner and started directly, Parameters split into words as a shell would split
 // them but never expanded and never passed through a shell; any other file goes to the
-// desktop's default handler. When VerifiedFd is an open descriptor of File, exactly the
-// bytes behind it are started, so the file cannot be swapped after it was checked. When
-// VerifiedLength is less than the file's size, only that many leading bytes were verified
-// (a signature appended to the file follows them): an executable is then started from a
-// sealed in-memory copy of exactly those bytes, since a script's interpreter would otherwise
-// go on reading into the unverified rest. Directory empty means the current folder. The child outlives this program. Operation is
-// "open" in any letter case (the empty text means the same); any other verb has no
-// association here.
+// desktop's default handler. With Verified (opened for File and tested), exactly the bytes
+// tested are started, the first VerifiedLength of them for a program; a document whose size
+// changed since, or whose path no longer names it, is not. Directory empty means the
+// current folder. The child outlives this program. Operation is "open" in any letter case
+// (the empty text means the same); any other verb has no association here.
 std::intptr_t ShellExecute(std::uintptr_t OwnerWindow, std::u16string_view Operation, std::u16string_view File,
                            std::u16string_view Parameters, std::u16string_view Directory, int ShowCmd,
-                           int VerifiedFd = -1, std::uint64_t VerifiedLength = UINT64_MAX);
+                           TFileToStart* Verified = nullptr, std::uint64_t VerifiedLength = UINT64_MAX);
 
 }  // namespace shell

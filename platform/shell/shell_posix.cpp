@@ -2,25 +2,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/shell/command_line.h"
 #include "platform/shell/launch_posix.h"
 #include "platform/shell/shell.h"
 #include "platform/sys/files.h"
-#include "platform/sys/files_posix.h"
 #include "platform/sys/text.h"
 
 namespace shell {
 
 namespace {
-
-// Enough of the file's start to tell an executable and to guess the type of anything else.
-constexpr std::size_t HeadSize = 4096;
 
 // The Windows call takes C strings: a text ends at its first zero character.
 std::u16string_view AsCString(std::u16string_view Text) { return Text.substr(0, Text.find(u'\0')); }
@@ -46,50 +41,6 @@ std::intptr_t ResultOfErrno(int Error) {
   }
 }
 
-// Never through a link, and never waiting for a writer should the path name a pipe.
-sys::TFileHandle OpenFile(const std::string& Path) {
-  return sys::TFileHandle(open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-}
-
-// Reads the file's first bytes at offset 0, whatever position the descriptor has.
-bool ReadHead(int Fd, std::string& Head) {
-  Head.resize(HeadSize);
-  std::size_t Done = 0;
-  while (Done < HeadSize) {
-    const ssize_t Count = pread(Fd, Head.data() + Done, HeadSize - Done, static_cast<off_t>(Done));
-    if (Count < 0 && errno == EINTR) continue;
-    if (Count < 0) return false;
-    if (Count == 0) break;
-    Done += static_cast<std::size_t>(Count);
-  }
-  Head.resize(Done);
-  return true;
-}
-
-// The first Length bytes of the file at Fd in a memory file that nothing can change any
-// more; invalid (errno set) on failure.
-sys::TFileHandle SealedCopy(int Fd, std::uint64_t Length) {
-  sys::TFileHandle Copy = sys::NewSealableMemoryFile("verified-update");
-  if (!Copy) return Copy;
-  std::vector<char> Buffer(256 * 1024);
-  for (std::uint64_t Done = 0; Done < Length;) {
-    const std::size_t Want = static_cast<std::size_t>(std::min<std::uint64_t>(Buffer.size(), Length - Done));
-    const ssize_t Count = pread(Fd, Buffer.data(), Want, static_cast<off_t>(Done));
-    if (Count < 0 && errno == EINTR) continue;
-    if (Count <= 0) {
-      if (Count == 0) errno = EIO;  // shorter than what was verified
-      return sys::TFileHandle();
-    }
-    if (!sys::WriteAll(Copy.Get(), Buffer.data(), static_cast<std::size_t>(Count))) return sys::TFileHandle();
-    Done += static_cast<std::uint64_t>(Count);
-  }
-  if (!sys::SealContent(Copy.Get())) return sys::TFileHandle();
-  return Copy;
-}
-
-bool IsElfImage(std::string_view Head) { return Head.starts_with("\x7f" "ELF"); }
-bool IsScript(std::string_view Head) { return Head.starts_with("#!"); }
-
 std::intptr_t StartVerifiedExecutable(int Fd, const struct stat& Info, bool Script, const std::string& Path,
                                       std::u16string_view Parameters, int DirectoryFd) {
   // The owner may run it; nobody else gains anything.
@@ -106,7 +57,7 @@ std::intptr_t StartVerifiedExecutable(int Fd, const struct stat& Info, bool Scri
 
 std::intptr_t ShellExecute(std::uintptr_t /*OwnerWindow*/, std::u16string_view Operation, std::u16string_view File,
                            std::u16string_view Parameters, std::u16string_view Directory, int /*ShowCmd*/,
-                           int VerifiedFd, std::uint64_t VerifiedLength) {
+                           TFileToStart* Verified, std::uint64_t VerifiedLength) {
   // Processes here have no owner window and no show state to take.
   Operation = AsCString(Operation);
   File = AsCString(File);
@@ -115,17 +66,15 @@ std::intptr_t ShellExecute(std::uintptr_t /*OwnerWindow*/, std::u16string_view O
   if (!Operation.empty() && !sys::SameTextIgnoreCase(Operation, u"open")) return SE_ERR_NOASSOC;
   if (File.empty()) return SE_ERR_FNF;
   const std::string Path = sys::Utf16ToUtf8(File);
+  if (Verified != nullptr && !*Verified) return SE_ERR_ACCESSDENIED;
 
   sys::TFileHandle OwnFile;
-  int Fd = VerifiedFd;
-  if (Fd < 0) {
-    OwnFile = OpenFile(Path);
+  if (Verified == nullptr) {
+    OwnFile = sys::OpenForReading(File);
     if (!OwnFile) return ResultOfErrno(errno);
-    Fd = OwnFile.Get();
   }
-  struct stat Info {};
-  if (fstat(Fd, &Info) != 0) return ResultOfErrno(errno);
-  if (!S_ISREG(Info.st_mode)) return SE_ERR_ACCESSDENIED;
+  // A reference to the member: it follows KeepOnly's read-only handle.
+  const sys::TFileHandle& Opened = Verified != nullptr ? Verified->Tested() : OwnFile;
 
   sys::TFileHandle Folder;
   if (!Directory.empty()) {
@@ -135,16 +84,18 @@ std::intptr_t ShellExecute(std::uintptr_t /*OwnerWindow*/, std::u16string_view O
   }
 
   std::string Head;
-  if (!ReadHead(Fd, Head)) return ResultOfErrno(errno);
-  if (IsElfImage(Head) || IsScript(Head)) {
-    if (VerifiedFd >= 0 && VerifiedLength < static_cast<std::uint64_t>(Info.st_size)) {
-      const sys::TFileHandle Copy = SealedCopy(Fd, VerifiedLength);
-      struct stat CopyInfo {};
-      if (!Copy || fstat(Copy.Get(), &CopyInfo) != 0) return ResultOfErrno(errno);
-      return StartVerifiedExecutable(Copy.Get(), CopyInfo, IsScript(Head), Path, Parameters, Folder.Get());
-    }
-    return StartVerifiedExecutable(Fd, Info, IsScript(Head), Path, Parameters, Folder.Get());
+  if (!ReadHead(Opened.Get(), Head)) return ResultOfErrno(errno);
+  const bool Program = IsElfImage(Head) || IsScript(Head);
+  if (Verified != nullptr) {
+    // A program runs only from the copy that its test read; a document, which its handler
+    // opens by name, only while it is what was tested.
+    if (Program ? !Verified->KeepOnly(VerifiedLength) : Verified->IsCopy()) return SE_ERR_ACCESSDENIED;
   }
+  struct stat Info {};
+  if (fstat(Opened.Get(), &Info) != 0) return ResultOfErrno(errno);
+  if (Verified != nullptr && !Program && static_cast<std::uint64_t>(Info.st_size) != Verified->Size())
+    return SE_ERR_ACCESSDENIED;
+  if (Program) return StartVerifiedExecutable(Opened.Get(), Info, IsScript(Head), Path, Parameters, Folder.Get());
   return OpenWithDefaultHandler(Path, Info, Head, Folder.Get());
 }
 

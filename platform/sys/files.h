@@ -9,8 +9,11 @@
 namespace sys {
 
 // The user's private temporary folder ($TMPDIR or /tmp, then "updater-<uid>/"), created
-// with mode 0700 when missing, owned by the user and not a link; ends in "/". Empty when
-// no such folder can be had.
+// with mode 0700 when missing, owned by the user and not a link; ends in "/". When that
+// name is taken (by another user, a link, a folder open to others), a fresh private folder
+// "updater-<uid>-XXXXXX/" beside it, the same one for the rest of the process while it
+// stays private: another user must never choose where our files go, nor stop us by being
+// first. Empty only when no private folder can be made.
 std::u16string GetTempPath();
 
 // True when Path names an existing folder; the empty text never does.
@@ -39,11 +42,15 @@ class TFileHandle {
   int FFd = -1;
 };
 
-// Opens Path for reading without following a link in its last component. Invalid on failure.
+// Opens Path for reading when it names a regular file, without following a link in its last
+// component and without waiting should it name a pipe or a device. Invalid (errno set)
+// otherwise.
 TFileHandle OpenForReading(std::u16string_view Path);
 
-// A file created (or truncated) for writing, never through a link in its last component,
-// readable and writable by the user only. Writes are buffered; every failure throws
+// A new file of our own for writing, readable and writable by the user only. Whatever else
+// has the name (a file, a link, a pipe; never a folder) is removed first and the file is
+// created exclusively, so that it is never reached through a link and never an inode that
+// someone else made and may still hold open. Writes are buffered; every failure throws
 // std::system_error, so a caller can treat any failure as one I/O error.
 class TOutputFile {
  public:

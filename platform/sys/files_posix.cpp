@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/sys/files.h"
 #include "platform/sys/files_posix.h"
@@ -28,6 +29,12 @@ bool IsPrivateFolder(const std::string& Path) {
          (Info.st_mode & 077) == 0;
 }
 
+// A private folder made with mkdtemp at Template; empty when none can be made.
+std::string MakeFreshFolder(std::string Template) {
+  if (mkdtemp(Template.data()) == nullptr || !IsPrivateFolder(Template)) return {};
+  return Template;
+}
+
 }  // namespace
 
 std::u16string GetTempPath() {
@@ -36,9 +43,19 @@ std::u16string GetTempPath() {
   while (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
   if (Folder != "/") Folder += '/';
   Folder += "updater-" + std::to_string(geteuid());
-  if (mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  if (!IsPrivateFolder(Folder)) return {};
-  return Utf8ToUtf16(Folder + '/');
+  if ((mkdir(Folder.c_str(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(Folder))
+    return Utf8ToUtf16(Folder + '/');
+
+  // The usual name is not ours to use. One fresh folder serves the process, so that every
+  // file of one run lands in the same place; a new one only when that has gone.
+  static std::mutex Lock;
+  static std::string FreshFor, Fresh;
+  const std::lock_guard<std::mutex> Guard(Lock);
+  if (FreshFor != Folder || !IsPrivateFolder(Fresh)) {
+    Fresh = MakeFreshFolder(Folder + "-XXXXXX");
+    FreshFor = Fresh.empty() ? std::string{} : Folder;
+  }
+  return Fresh.empty() ? std::u16string{} : Utf8ToUtf16(Fresh + '/');
 }
 
 bool DirectoryExists(std::u16string_view Path) {
@@ -72,11 +89,24 @@ bool TFileHandle::Close() {
 }
 
 TFileHandle OpenForReading(std::u16string_view Path) {
-  return TFileHandle(::open(Utf16ToUtf8(Path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  // Opening a pipe for reading would wait for a writer; a device may do anything.
+  TFileHandle File(::open(Utf16ToUtf8(Path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat Info{};
+  if (!File || fstat(File.Get(), &Info) != 0) return {};
+  if (!S_ISREG(Info.st_mode)) {
+    errno = S_ISDIR(Info.st_mode) ? EISDIR : EACCES;
+    return {};
+  }
+  if (fcntl(File.Get(), F_SETFL, 0) != 0) return {};
+  return File;
 }
 
-TOutputFile::TOutputFile(std::u16string_view Path)
-    : FHandle(::open(Utf16ToUtf8(Path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+TOutputFile::TOutputFile(std::u16string_view Path) {
+  const std::string Name = Utf16ToUtf8(Path);
+  // Truncating what is there would write into an inode that another user may have made and
+  // still hold open. Removing a link removes the link, never what it points to.
+  if (unlink(Name.c_str()) != 0 && errno != ENOENT) ThrowLastError("cannot replace file");
+  FHandle = TFileHandle(::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!FHandle) ThrowLastError("cannot create file");
   FBuffer.reserve(OutputBufferSize);
 }

@@ -77,6 +77,8 @@ TEST_F(EngineTest, PageNeverChoosesTheFolder) {
 }
 
 TEST_F(EngineTest, TargetFolderIsUsedOnlyWhenItExists) {
+  testsupport::WriteFileBytes(Folder.File("a-file"), "");
+  std::filesystem::create_directory(Folder.File("sub"));
   std::u16string Path;
   Engine.OnBeforeDownload() = [&](ui::TObject*, const std::u16string& FileName) { Path = FileName; };
   Engine.Options().Include(uoOverwrite);
@@ -86,8 +88,9 @@ TEST_F(EngineTest, TargetFolderIsUsedOnlyWhenItExists) {
   } Cases[] = {
       {Folder.Text(), Folder.Text() + u"setup.bin"},
       // Joined as given: without a trailing separator the name runs on.
-      {Folder.Text().substr(0, Folder.Text().size() - 1), Folder.Text().substr(0, Folder.Text().size() - 1) + u"setup.bin"},
+      {Folder.Text() + u"sub", Folder.Text() + u"subsetup.bin"},
       {Folder.Text() + u"missing/", sys::GetTempPath() + u"setup.bin"},
+      {Folder.Text() + u"a-file", sys::GetTempPath() + u"setup.bin"},
       {u"", sys::GetTempPath() + u"setup.bin"},
   };
   for (const auto& Case : Cases) {
@@ -95,7 +98,6 @@ TEST_F(EngineTest, TargetFolderIsUsedOnlyWhenItExists) {
     EXPECT_TRUE(Engine.CheckForAnUpdate());
     EXPECT_EQ(Path, Case.Expected);
   }
-  std::filesystem::remove(sys::Utf16ToUtf8(sys::GetTempPath() + u"setup.bin"));
 }
 
 }  // namespace

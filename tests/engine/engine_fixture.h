@@ -53,6 +53,7 @@ class EngineTest : public ::testing::Test {
   ui::TApplication Application{ui::TBackendKind::Headless};
   testsupport::THttpServer Server;
   testsupport::TTempFolder Folder;
+  testsupport::TTmpDirScope Tmp{Folder.Path()};
   TzuWebUpdate Engine{nullptr};
   TEventLog Log;
 };

@@ -99,12 +99,12 @@ TEST(DefaultHandler, RefusesADocumentWhosePathNoLongerNamesTheVerifiedFile) {
   testsupport::TTempFolder Folder;
   const fs::path Document = Folder.File("notes.txt");
   WriteFileBytes(Document, "verified\n");
-  const sys::TFileHandle Verified = sys::OpenForReading(Text(Document));
+  shell::TFileToStart Verified(Text(Document));
   ASSERT_TRUE(Verified);
   WriteFileBytes(Folder.File("swap"), "swapped\n");
   fs::rename(Folder.File("swap"), Document);
 
-  EXPECT_EQ(shell::ShellExecute(0, u"open", Text(Document), u"", u"", shell::SW_SHOWNORMAL, Verified.Get()),
+  EXPECT_EQ(shell::ShellExecute(0, u"open", Text(Document), u"", u"", shell::SW_SHOWNORMAL, &Verified),
             shell::SE_ERR_ACCESSDENIED);
 }
 

@@ -2,6 +2,7 @@
 // that run, and the codes of the ways a start fails.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,8 +29,9 @@ using testsupport::ReadFileBytes;
 std::u16string Text(const fs::path& Path) { return sys::Utf8ToUtf16(Path.string()); }
 
 std::intptr_t Open(const fs::path& File, std::u16string_view Parameters = u"", std::u16string_view Directory = u"",
-                   int VerifiedFd = -1) {
-  return shell::ShellExecute(0, u"open", Text(File), Parameters, Directory, shell::SW_SHOWNORMAL, VerifiedFd);
+                   shell::TFileToStart* Verified = nullptr, std::uint64_t VerifiedLength = UINT64_MAX) {
+  return shell::ShellExecute(0, u"open", Text(File), Parameters, Directory, shell::SW_SHOWNORMAL, Verified,
+                             VerifiedLength);
 }
 
 struct TSplitCase {
@@ -97,7 +99,7 @@ TEST(StartExecutable, ProgramRunsInItsOwnSessionAndIsNotOurChild) {
   EXPECT_NE(Ids.Parent, getpid());
 }
 
-TEST(StartExecutable, StartsTheBytesBehindTheVerifiedDescriptorNotWhatThePathNamesNow) {
+TEST(StartExecutable, StartsTheTestedBytesNotWhatThePathNamesNow) {
   testsupport::TTempFolder Folder;
   const fs::path Script = Folder.File("setup");
   const fs::path Output = Folder.File("which");
@@ -107,39 +109,73 @@ TEST(StartExecutable, StartsTheBytesBehindTheVerifiedDescriptorNotWhatThePathNam
   };
   const fs::perms OwnerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
   WriteScript(Script, Writes("verified"), OwnerReadWrite);
-  const sys::TFileHandle Verified = sys::OpenForReading(Text(Script));
+  shell::TFileToStart Verified(Text(Script));
   ASSERT_TRUE(Verified);
   // Swapped after the check: a new file under the same name.
   WriteScript(Folder.File("swap"), Writes("swapped"), OwnerReadWrite);
   fs::rename(Folder.File("swap"), Script);
 
-  ASSERT_GT(Open(Script, u"", u"", Verified.Get()), 32);
+  ASSERT_GT(Open(Script, u"", u"", &Verified), 32);
   ASSERT_TRUE(WaitForFile(Output));
   EXPECT_EQ(ReadFileBytes(Output), "verified\n");
-  struct stat VerifiedInfo {};
-  ASSERT_EQ(fstat(Verified.Get(), &VerifiedInfo), 0);
-  EXPECT_EQ(VerifiedInfo.st_mode & 07777, 0700u);
   EXPECT_EQ(fs::status(Script).permissions(), OwnerReadWrite);  // the swapped-in file was not touched
 }
 
 // A signature appended to a script is read by its interpreter too, and parts of a signature
-// are not covered by it: only the verified bytes may run.
-TEST(StartExecutable, RunsOnlyTheVerifiedLeadingBytesOfAScript) {
+// are not covered by it: only the verified bytes may run, from the copy that was tested,
+// whatever happens to the file after the copy was made. A big program is copied to disk,
+// not held in memory.
+TEST(StartExecutable, RunsOnlyTheTestedLeadingBytesOfAScript) {
+  for (const std::size_t Filler : {std::size_t{0}, std::size_t{65} << 20}) {
+    SCOPED_TRACE(Filler);
+    testsupport::TTempFolder Folder;
+    const testsupport::TTmpDirScope Tmp(Folder.Path());
+    const fs::path Script = Folder.File("setup");
+    const fs::path Output = Folder.File("ran");
+    const fs::path Injected = Folder.File("injected");
+    const std::string Verified = "#!/bin/sh\necho verified > '" + Output.string() + ".tmp'\nmv '" +
+                                 Output.string() + ".tmp' '" + Output.string() + "'\nexit 0\n" +
+                                 std::string(Filler, '#');
+    const std::string Unverified = "touch '" + Injected.string() + "'\n";
+    testsupport::WriteFileBytes(Script, Verified + Unverified);
+    fs::permissions(Script, fs::perms::owner_read | fs::perms::owner_write);
+    shell::TFileToStart File(Text(Script));
+    ASSERT_TRUE(File);
+    const std::string Copy = fs::read_symlink("/proc/self/fd/" + std::to_string(File.Tested().Get()));
+    EXPECT_EQ(Copy.rfind(Filler == 0 ? "/memfd:" : sys::Utf16ToUtf8(sys::GetTempPath()), 0), 0u) << Copy;
+    // Changed in place once the copy exists: what runs is still what was tested.
+    testsupport::WriteFileBytes(Script, "#!/bin/sh\n" + Unverified);
+
+    ASSERT_GT(Open(Script, u"", u"", &File, Verified.size()), 32);
+    ASSERT_TRUE(WaitForFile(Output));
+    EXPECT_EQ(ReadFileBytes(Output), "verified\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(Injected));
+  }
+}
+
+// Only a regular file of this user that nobody else can write is tested and started.
+TEST(StartExecutable, FileToStartRefusesWhatOthersCanChange) {
   testsupport::TTempFolder Folder;
-  const fs::path Script = Folder.File("setup");
-  const fs::path Output = Folder.File("ran");
-  const fs::path Injected = Folder.File("injected");
-  const std::string Verified = "#!/bin/sh\necho verified > '" + Output.string() + ".tmp'\nmv '" + Output.string() +
-                               ".tmp' '" + Output.string() + "'\n";
-  testsupport::WriteFileBytes(Script, Verified + "touch '" + Injected.string() + "'\n");
-  const sys::TFileHandle File = sys::OpenForReading(Text(Script));
-  ASSERT_TRUE(File);
-  ASSERT_GT(shell::ShellExecute(0, u"open", Text(Script), u"", u"", shell::SW_SHOWNORMAL, File.Get(), Verified.size()),
-            32);
-  ASSERT_TRUE(WaitForFile(Output));
-  EXPECT_EQ(ReadFileBytes(Output), "verified\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(fs::exists(Injected));
+  const fs::perms OwnerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
+  for (const char* Name : {"own", "group-writable", "others-writable", "other user"})
+    WriteScript(Folder.File(Name), "exit 0", OwnerReadWrite);
+  fs::permissions(Folder.File("group-writable"), fs::perms::group_write, fs::perm_options::add);
+  fs::permissions(Folder.File("others-writable"), fs::perms::others_write, fs::perm_options::add);
+  const bool Root = geteuid() == 0;
+  if (Root) {
+    ASSERT_EQ(chown(Folder.File("other user").c_str(), 65534, 65534), 0);
+  }
+  fs::create_symlink(Folder.File("own"), Folder.File("link"));
+  ASSERT_EQ(mkfifo(Folder.File("fifo").c_str(), 0600), 0);
+
+  EXPECT_TRUE(shell::TFileToStart(Text(Folder.File("own"))));
+  for (const char* Name : {"group-writable", "others-writable", "link", "fifo", "missing"})
+    EXPECT_FALSE(shell::TFileToStart(Text(Folder.File(Name)))) << Name;
+  EXPECT_FALSE(shell::TFileToStart(Folder.Text()));
+  if (Root) {
+    EXPECT_FALSE(shell::TFileToStart(Text(Folder.File("other user"))));
+  }
 }
 
 TEST(StartExecutable, StartsAnElfProgramInTheGivenFolderAndMakesItExecutableForItsOwnerOnly) {
@@ -154,6 +190,10 @@ TEST(StartExecutable, StartsAnElfProgramInTheGivenFolderAndMakesItExecutableForI
   ASSERT_GT(Result, 32);
   EXPECT_TRUE(WaitForFile(Folder.File("made by tool")));
   EXPECT_EQ(fs::status(Program).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  // A tested program runs from its copy, which nothing holds open for writing any more.
+  shell::TFileToStart Tested(Text(Program));
+  ASSERT_GT(Open(Program, u"'made by copy'", Folder.Text(), &Tested), 32);
+  EXPECT_TRUE(WaitForFile(Folder.File("made by copy")));
 }
 
 TEST(StartExecutable, ReportsEachFailureAsItsWindowsCode) {

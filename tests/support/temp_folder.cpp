@@ -22,6 +22,15 @@ TTempFolder::~TTempFolder() {
 
 std::u16string TTempFolder::Text() const { return sys::Utf8ToUtf16(FPath.string() + "/"); }
 
+TTmpDirScope::TTmpDirScope(const std::filesystem::path& Folder) {
+  const char* Old = std::getenv("TMPDIR");
+  FHad = Old != nullptr;
+  if (FHad) FOld = Old;
+  setenv("TMPDIR", Folder.c_str(), 1);
+}
+
+TTmpDirScope::~TTmpDirScope() { FHad ? setenv("TMPDIR", FOld.c_str(), 1) : unsetenv("TMPDIR"); }
+
 std::string ReadFileBytes(const std::filesystem::path& Path) {
   std::ifstream In(Path, std::ios::binary);
   std::ostringstream Bytes;

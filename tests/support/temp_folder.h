@@ -22,6 +22,20 @@ class TTempFolder {
   std::filesystem::path FPath;
 };
 
+// Points TMPDIR at Folder while it lives, so that what a test starts keeps its temporary
+// files in the test's own folder.
+class TTmpDirScope {
+ public:
+  explicit TTmpDirScope(const std::filesystem::path& Folder);
+  ~TTmpDirScope();
+  TTmpDirScope(const TTmpDirScope&) = delete;
+  TTmpDirScope& operator=(const TTmpDirScope&) = delete;
+
+ private:
+  bool FHad = false;
+  std::string FOld;
+};
+
 std::string ReadFileBytes(const std::filesystem::path& Path);
 void WriteFileBytes(const std::filesystem::path& Path, const std::string& Bytes);
 

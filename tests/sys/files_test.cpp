@@ -14,24 +14,9 @@ namespace {
 
 using testsupport::TTempFolder;
 
-class ScopedTmpDir {
- public:
-  explicit ScopedTmpDir(const std::string& Value) {
-    const char* Old = std::getenv("TMPDIR");
-    FHad = Old != nullptr;
-    if (FHad) FOld = Old;
-    setenv("TMPDIR", Value.c_str(), 1);
-  }
-  ~ScopedTmpDir() { FHad ? setenv("TMPDIR", FOld.c_str(), 1) : unsetenv("TMPDIR"); }
-
- private:
-  bool FHad = false;
-  std::string FOld;
-};
-
 TEST(Files, TempPathIsAPrivateFolderEndingInASeparator) {
   TTempFolder Base;
-  ScopedTmpDir Tmp(Base.Path().string());
+  testsupport::TTmpDirScope Tmp(Base.Path());
   const std::string Path = sys::Utf16ToUtf8(sys::GetTempPath());
   EXPECT_EQ(Path, Base.Path().string() + "/updater-" + std::to_string(geteuid()) + "/");
   struct stat Info{};
@@ -40,15 +25,36 @@ TEST(Files, TempPathIsAPrivateFolderEndingInASeparator) {
   EXPECT_EQ(Info.st_mode & 0777, 0700u);
 }
 
-TEST(Files, TempPathRefusesAFolderOthersCouldUse) {
+// Someone else may have taken the usual name first; the files still go to a folder that
+// only we control, the same one for every call.
+TEST(Files, TempPathTakenByALinkOrAnOpenFolderGivesAFreshPrivateFolder) {
+  for (const bool Link : {true, false}) {
+    SCOPED_TRACE(Link ? "link" : "folder open to others");
+    TTempFolder Base;
+    testsupport::TTmpDirScope Tmp(Base.Path());
+    const auto Usual = Base.Path() / ("updater-" + std::to_string(geteuid()));
+    if (Link) {
+      std::filesystem::create_symlink(Base.Path(), Usual);
+    } else {
+      std::filesystem::create_directory(Usual);
+      chmod(Usual.c_str(), 0777);
+    }
+    const std::string Path = sys::Utf16ToUtf8(sys::GetTempPath());
+    EXPECT_EQ(Path.rfind(Usual.string() + "-", 0), 0u) << Path;
+    EXPECT_EQ(Path.back(), '/');
+    struct stat Info{};
+    ASSERT_EQ(lstat(Path.c_str(), &Info), 0);
+    EXPECT_TRUE(S_ISDIR(Info.st_mode));
+    EXPECT_EQ(Info.st_uid, geteuid());
+    EXPECT_EQ(Info.st_mode & 0777, 0700u);
+    EXPECT_EQ(sys::Utf16ToUtf8(sys::GetTempPath()), Path);
+    EXPECT_EQ(std::filesystem::is_symlink(Usual), Link);
+  }
+}
+
+TEST(Files, TempPathIsEmptyWhenNoFolderCanBeMade) {
   TTempFolder Base;
-  ScopedTmpDir Tmp(Base.Path().string());
-  const auto Folder = Base.Path() / ("updater-" + std::to_string(geteuid()));
-  std::filesystem::create_symlink(Base.Path(), Folder);
-  EXPECT_EQ(sys::GetTempPath(), u"");
-  std::filesystem::remove(Folder);
-  std::filesystem::create_directory(Folder);
-  chmod(Folder.c_str(), 0777);
+  testsupport::TTmpDirScope Tmp(Base.Path() / "missing");
   EXPECT_EQ(sys::GetTempPath(), u"");
 }
 
@@ -64,20 +70,52 @@ TEST(Files, ExistenceTests) {
   EXPECT_FALSE(sys::FileExists(FilePath + u"missing"));
 }
 
-TEST(Files, OutputFileReplacesContentAndNeverFollowsALink) {
+// Whatever has the name is replaced by a new file of our own: never written through a link,
+// never an inode that someone else may hold open, never waiting on a pipe.
+TEST(Files, OutputFileIsAlwaysANewPrivateFile) {
   TTempFolder Folder;
+  testsupport::WriteFileBytes(Folder.File("elsewhere"), "not ours to change");
   testsupport::WriteFileBytes(Folder.File("target"), "old content");
-  {
-    sys::TOutputFile File(sys::Utf8ToUtf16(Folder.File("target").string()));
-    File.Write("new", 3);
-    File.Close();
+  const sys::TFileHandle Holder = sys::OpenForReading(sys::Utf8ToUtf16(Folder.File("target").string()));
+  std::filesystem::create_symlink(Folder.File("elsewhere"), Folder.File("link"));
+  std::filesystem::create_symlink(Folder.File("nowhere"), Folder.File("dangling"));
+  ASSERT_EQ(mkfifo(Folder.File("fifo").c_str(), 0666), 0);
+  for (const char* Name : {"target", "link", "dangling", "fifo", "new"}) {
+    SCOPED_TRACE(Name);
+    {
+      sys::TOutputFile File(sys::Utf8ToUtf16(Folder.File(Name).string()));
+      File.Write("new", 3);
+      File.Close();
+    }
+    struct stat Info{};
+    ASSERT_EQ(lstat(Folder.File(Name).c_str(), &Info), 0);
+    EXPECT_TRUE(S_ISREG(Info.st_mode));
+    EXPECT_EQ(Info.st_mode & 0777, 0600u);
+    EXPECT_EQ(testsupport::ReadFileBytes(Folder.File(Name)), "new");
   }
-  EXPECT_EQ(testsupport::ReadFileBytes(Folder.File("target")), "new");
+  EXPECT_EQ(testsupport::ReadFileBytes(Folder.File("elsewhere")), "not ours to change");
+  EXPECT_FALSE(std::filesystem::exists(Folder.File("nowhere")));
+  // The old file kept its content for whoever held it open.
+  char Old[16] = {};
+  EXPECT_EQ(pread(Holder.Get(), Old, sizeof Old, 0), 11);
+  EXPECT_STREQ(Old, "old content");
 
-  std::filesystem::create_symlink(Folder.File("target"), Folder.File("link"));
-  EXPECT_THROW(sys::TOutputFile(sys::Utf8ToUtf16(Folder.File("link").string())), std::system_error);
-  EXPECT_EQ(testsupport::ReadFileBytes(Folder.File("target")), "new");
+  std::filesystem::create_directory(Folder.File("folder"));
+  EXPECT_THROW(sys::TOutputFile(sys::Utf8ToUtf16(Folder.File("folder").string())), std::system_error);
+  EXPECT_TRUE(std::filesystem::is_directory(Folder.File("folder")));
   EXPECT_THROW(sys::TOutputFile(Folder.Text() + u"missing/file"), std::system_error);
+}
+
+TEST(Files, OpenForReadingTakesOnlyRegularFilesAndNeverWaits) {
+  TTempFolder Folder;
+  testsupport::WriteFileBytes(Folder.File("file"), "x");
+  std::filesystem::create_symlink(Folder.File("file"), Folder.File("link"));
+  ASSERT_EQ(mkfifo(Folder.File("fifo").c_str(), 0600), 0);
+  EXPECT_TRUE(sys::OpenForReading(sys::Utf8ToUtf16(Folder.File("file").string())));
+  for (const char* Name : {"link", "fifo", "missing"})
+    EXPECT_FALSE(sys::OpenForReading(sys::Utf8ToUtf16(Folder.File(Name).string()))) << Name;
+  EXPECT_FALSE(sys::OpenForReading(Folder.Text()));
+  EXPECT_FALSE(sys::OpenForReading(u"/dev/zero"));
 }
 
 TEST(Files, OutputFileKeepsLargeWritesInOrder) {
