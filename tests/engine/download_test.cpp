@@ -80,13 +80,14 @@ TEST_F(EngineTest, TargetFolderIsUsedOnlyWhenItExists) {
   std::u16string Path;
   Engine.OnBeforeDownload() = [&](ui::TObject*, const std::u16string& FileName) { Path = FileName; };
   Engine.Options().Include(uoOverwrite);
+  std::filesystem::create_directory(Folder.File("target"));
   const struct {
     std::u16string TargetFolder;
     std::u16string Expected;
   } Cases[] = {
       {Folder.Text(), Folder.Text() + u"setup.bin"},
       // Joined as given: without a trailing separator the name runs on.
-      {Folder.Text().substr(0, Folder.Text().size() - 1), Folder.Text().substr(0, Folder.Text().size() - 1) + u"setup.bin"},
+      {Folder.Text() + u"target", Folder.Text() + u"targetsetup.bin"},
       {Folder.Text() + u"missing/", sys::GetTempPath() + u"setup.bin"},
       {u"", sys::GetTempPath() + u"setup.bin"},
   };
@@ -95,7 +96,6 @@ TEST_F(EngineTest, TargetFolderIsUsedOnlyWhenItExists) {
     EXPECT_TRUE(Engine.CheckForAnUpdate());
     EXPECT_EQ(Path, Case.Expected);
   }
-  std::filesystem::remove(sys::Utf16ToUtf8(sys::GetTempPath() + u"setup.bin"));
 }
 
 }  // namespace

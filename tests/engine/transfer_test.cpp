@@ -1,4 +1,5 @@
 #include "platform/sys/text.h"
+#include "tests/support/system_locale.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace enginetest {
@@ -124,15 +125,29 @@ TEST_F(EngineTest, PageOutcomesFollowTheBytesReceived) {
   }
 }
 
-TEST_F(EngineTest, PageBytesAreCharactersOfTheAnsiCodePage) {
-  TSitePage Page;
-  Page.Product = "Caf\xC3\xA9";  // UTF-8 on the server
-  ServeInfo(Page);
-  ASSERT_TRUE(Engine.ReadInfoPage());
-  std::u16string Expected = u"Caf";
-  sys::AppendAnsiText(Expected, "\xC3\xA9", 2);
-  EXPECT_EQ(Engine.ProductName(), Expected);
-  EXPECT_EQ(Engine.ProductName().size(), 5u);
+TEST_F(EngineTest, PageBytesAreCharactersOfTheSystemsAnsiCodePage) {
+  // "Café" in UTF-8 on the server: every byte one character of the code page that the
+  // system's locale settings choose.
+  const struct {
+    const char* Locale;
+    std::u16string Product;
+  } Cases[] = {
+      {"de_DE.UTF-8", u"Caf\u00C3\u00A9"},  // 1252
+      {"ru_RU.UTF-8", u"Caf\u0413\u00A9"},  // 1251
+      {"pl_PL.UTF-8", u"Caf\u0102\u00A9"},  // 1250
+  };
+  const std::string Pinned = testsupport::PinnedSystemLocale();
+  for (const auto& Case : Cases) {
+    if (Pinned.empty()) {
+      testsupport::RunUnderSystemLocale(Case.Locale);
+    } else if (Pinned == Case.Locale) {
+      TSitePage Page;
+      Page.Product = "Caf\xC3\xA9";
+      ServeInfo(Page);
+      ASSERT_TRUE(Engine.ReadInfoPage());
+      EXPECT_EQ(Engine.ProductName(), Case.Product);
+    }
+  }
 }
 
 TEST_F(EngineTest, AddressWithoutHostIsFetchedFromTheInformationHost) {
