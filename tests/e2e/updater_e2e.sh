@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# updater_e2e.sh SCENARIO UPDATER KEYS ARTIFACTS: runs the built updater against a site on
+# updater_e2e.sh SCENARIO UPDATER ROOT_DIR ARTIFACTS: runs the built updater against a site on
 # 127.0.0.1 port 80 in a private network (and, for the language, a private view of the
 # system's locale settings), in a display of its own.
 set -euo pipefail
 scenario=$1
 updater=$(realpath "$2")
-keys=$(realpath "$3")
+root=$(realpath "$3")
 artifacts=$4
 scripts=$(realpath "$(dirname "$0")/../../scripts")
 
@@ -21,6 +21,8 @@ trap 'stop_background; rm -rf "$work"' EXIT
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 fail() { echo "FAILED: $*" >&2; exit 1; }
+keys=$work/keys
+"$(dirname "$0")/test_pki.sh" publisher "$keys" "$root"
 
 # The system's interface language as the program reads it, seen only by this test.
 use_system_locale() {
