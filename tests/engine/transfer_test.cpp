@@ -75,6 +75,7 @@ TEST_F(EngineTest, AbortFromProgressKeepsEveryReportedChunkInTheFile) {
     }
   };
   EXPECT_FALSE(Engine.CheckForAnUpdate());
+  ASSERT_FALSE(Log.Events.empty());
   EXPECT_EQ(Log.Events.back(), "OnAfterDownload");
   EXPECT_EQ(std::count(Log.Events.begin(), Log.Events.end(), "OnDownloadError"), 0);
   const std::string File = DownloadedFile();
@@ -95,6 +96,7 @@ TEST_F(EngineTest, ProgressReportsRunningTotalsAndThePreviousLengthWhenNoneIsGiv
   Server.Set("/download/version.html", Page);
   ASSERT_TRUE(Engine.ReadInfoPage());
   const auto PageSize = static_cast<std::int32_t>(TSitePage{}.Text().size());
+  ASSERT_FALSE(Log.Downloaded.empty());
   EXPECT_EQ(Log.Downloaded.back(), PageSize);
   EXPECT_EQ(Log.Totals.back(), PageSize);
   EXPECT_TRUE(std::is_sorted(Log.Downloaded.begin(), Log.Downloaded.end()));
@@ -102,6 +104,7 @@ TEST_F(EngineTest, ProgressReportsRunningTotalsAndThePreviousLengthWhenNoneIsGiv
   Log.Totals.clear();
   Server.Set("/download/version.html", WithoutLength(TSitePage{}.Text()));
   ASSERT_TRUE(Engine.ReadInfoPage());
+  ASSERT_FALSE(Log.Totals.empty());
   EXPECT_EQ(Log.Totals.front(), PageSize) << "the length of the earlier page stays";
 }
 
@@ -164,6 +167,7 @@ TEST_F(EngineTest, AddressWithoutHostIsFetchedFromTheInformationHost) {
     ServeInfo(Page);
     Engine.Options().Include(uoOverwrite);
     EXPECT_TRUE(Engine.CheckForAnUpdate()) << Case.Download;
+    ASSERT_FALSE(Server.Requests().empty());
     EXPECT_EQ(Server.Requests().back().Path, Case.ExpectedPath);
     EXPECT_EQ(DownloadedFile(), "update file bytes");
   }
