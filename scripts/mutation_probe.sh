@@ -67,7 +67,7 @@ open(path, "w", encoding="utf-8").write(text.replace(os.environ["ORIGINAL"], os.
 trust='trust_tests'
 trust_tests='^(Trust|DefaultTrustStore)'
 launch='engine_tests shell_tests'
-launch_tests='^(LaunchTest|StartExecutable|DefaultHandler)'
+launch_tests='^(LaunchTest|Cases/InstallerNotStarted|StartExecutable|DefaultHandler)'
 transfer='engine_tests inet_tests'
 transfer_tests='^(EngineTest|Request|Response|Redirection|Authentication|SplitURL)'
 

@@ -4,10 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -129,8 +127,9 @@ TEST(StartExecutable, RunsOnlyTheVerifiedLeadingBytesOfAScript) {
   const fs::path Script = Folder.File("setup");
   const fs::path Output = Folder.File("ran");
   const fs::path Injected = Folder.File("injected");
-  const std::string Verified = "#!/bin/sh\necho verified > '" + Output.string() + ".tmp'\nmv '" + Output.string() +
-                               ".tmp' '" + Output.string() + "'\n";
+  // The output appears as the interpreter ends, after anything that follows would have run.
+  const std::string Verified = "#!/bin/sh\ntrap \"mv '" + Output.string() + ".tmp' '" + Output.string() +
+                               "'\" EXIT\necho verified > '" + Output.string() + ".tmp'\n";
   testsupport::WriteFileBytes(Script, Verified + "touch '" + Injected.string() + "'\n");
   const sys::TFileHandle File = sys::OpenForReading(Text(Script));
   ASSERT_TRUE(File);
@@ -138,7 +137,6 @@ TEST(StartExecutable, RunsOnlyTheVerifiedLeadingBytesOfAScript) {
             32);
   ASSERT_TRUE(WaitForFile(Output));
   EXPECT_EQ(ReadFileBytes(Output), "verified\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(Injected));
 }
 
