@@ -22,7 +22,7 @@ export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 fail() { echo "FAILED: $*" >&2; exit 1; }
 keys=$work/keys
-"$(dirname "$0")/test_pki.sh" publisher "$keys" "$root"
+"$(dirname "$0")/../support/test_pki.sh" publisher "$keys" "$root"
 
 # The system's interface language as the program reads it, seen only by this test.
 use_system_locale() {

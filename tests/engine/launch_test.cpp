@@ -10,18 +10,19 @@ namespace enginetest {
 namespace {
 
 // Installers that record each start as one line of their arguments, in brackets, in a log
-// beside them; signed by a publisher that only this test program trusts, made for the run.
+// beside them; signed by a publisher whose root only this test program trusts, made for the run.
 class LaunchTest : public EngineTest {
  public:
   static void SetUpTestSuite() {
     Keys = std::make_unique<testsupport::TTempFolder>();
-    Run("'" SCRIPTS_DIR "/make_signing_key.sh' '" + Keys->Path().string() + "' 'Test Publisher'");
+    const std::string Folder = "'" + Keys->Path().string() + "'";
+    Run("'" TEST_PKI "' root " + Folder + " && '" TEST_PKI "' publisher " + Folder + " " + Folder);
   }
   static void TearDownTestSuite() { Keys.reset(); }
 
   LaunchTest() {
     std::string Reason;
-    EXPECT_TRUE(trust::UseTrustStoreFile(Keys->File("publisher.pem").string(), Reason)) << Reason;
+    EXPECT_TRUE(trust::UseTrustStoreFile(Keys->File("root.pem").string(), Reason)) << Reason;
     Engine.Options() = {uoRunUpdate, uoTerminate, uoOverwrite};
   }
 
