@@ -16,9 +16,11 @@ cmake --build "$build-sanitize" --target rules_tests trust_tests
 "$build-sanitize/tests/rules/rules_tests" --gtest_brief=1
 "$build-sanitize/tests/trust/trust_tests" --gtest_brief=1
 
-# Window tests need a display; without one, a private X server serves them.
+# Window tests get a private X server, also on a desktop: they press keys and take
+# pictures of the screen, which must never reach the user's windows.
 source scripts/private_site.sh
 trap stop_background EXIT
+unset DISPLAY WAYLAND_DISPLAY
 start_display
 
 ctest --test-dir "$build" --output-on-failure -j2

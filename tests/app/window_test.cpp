@@ -21,12 +21,30 @@ TEST(Window, LanguageFollowsTheLow8BitsOfTheIdentifier) {
   for (const auto& Case : Cases) EXPECT_EQ(LanguageIndexOf(Case.Language), Case.Index) << Case.Language;
 }
 
-TEST(Window, TextsAreTrimmed) {
-  for (const auto& Text : Texts) {
-    ASSERT_FALSE(Text.empty());
-    EXPECT_NE(Text.front(), u' ');
-    EXPECT_NE(Text.back(), u' ');
-  }
+// The texts as the program's users must read them, by language (English, Russian,
+// Spanish, French, German): caption, label, and the error message's two lines.
+const std::u16string Expected[5][4] = {
+    {u"Update software", u"Downloading update. Please wait...",
+     u"Could not download an important update from the server.",
+     u"Check your internet connection, then run installer again."},
+    {u"Обновление программы", u"Обновление загружается. Пожалуйста, подождите...",
+     u"Не удалось загрузить важное обновление с сервера.",
+     u"Проверьте подключение к Интернету, а затем запустите программу установки еще раз."},
+    {u"Actualización de software", u"Actualización está descargando. Por favor espera ...",
+     u"No se pudo descargar una actualización importante desde el servidor.",
+     u"Compruebe su conexión a Internet, a continuación, ejecute el instalador de nuevo."},
+    {u"Mise à jour logicielle", u"Mise à jour se télécharge. S'il vous plaît, attendez ...",
+     u"Impossible de télécharger une mise à jour importante du serveur.",
+     u"Vérifiez votre connexion Internet, puis exécutez à nouveau installateur."},
+    {u"Software-Aktualisierung", u"Update heruntergeladen wird. Warten Sie mal ...",
+     u"Ein wichtiges Update konnte nicht vom Server herunterladen.",
+     u"Überprüfen Sie Ihre Internetverbindung, führen dann wieder Installateur."},
+};
+
+TEST(Window, TextsAreMessageTimesFivePlusLanguage) {
+  for (std::size_t Language = 0; Language < 5; ++Language)
+    for (std::size_t Message = 0; Message < 4; ++Message)
+      EXPECT_EQ(Texts[5 * Message + Language], Expected[Language][Message]) << Language << " " << Message;
 }
 
 // The window as the program creates it, on a headless desktop, talking to a local site
@@ -54,8 +72,8 @@ TEST_F(WindowTest, IsBuiltFromItsDefinition) {
   EXPECT_EQ(Form18->BorderStyle(), ui::bsSingle);
   EXPECT_TRUE(Form18->BorderIcons().Empty());
   EXPECT_EQ(Form18->Position(), ui::poScreenCenter);
-  EXPECT_EQ(Form18->Caption(), Texts[LanguageIndex]);
-  EXPECT_EQ(Form18->Label1->Caption(), Texts[5 + LanguageIndex]);
+  EXPECT_EQ(Form18->Caption(), Expected[LanguageIndex][0]);
+  EXPECT_EQ(Form18->Label1->Caption(), Expected[LanguageIndex][1]);
   EXPECT_EQ(Form18->Image1->PictureWidth(), 48);
   EXPECT_EQ(Form18->Image1->Width(), 48);
   EXPECT_EQ(Form18->ProgressBar1->Max(), 100);
@@ -110,19 +128,24 @@ TEST_F(WindowTest, AcceptsEveryUpdateAndDeclinesTheDialog) {
   EXPECT_FALSE(CheckForUpdate) << "left as it was";
 }
 
-TEST_F(WindowTest, UnreachableSiteShowsOneLocalisedErrorThenEnds) {
-  Form18->WebUpdater->HTTPPort() = 1;  // nothing listens there
-  for (std::int32_t Language = 0; Language < 5; ++Language) {
-    SCOPED_TRACE(Language);
-    LanguageIndex = Language;
-    Form18->WebUpdaterDownloadError(nullptr);
-    const auto& Box = System().MessageBoxes().back();
-    EXPECT_EQ(Box.Text, Texts[10 + Language] + u"\r\n" + Texts[15 + Language]);
-    EXPECT_EQ(Box.Caption, u"Error");
-    EXPECT_EQ(Box.Flags, ui::MB_OK | ui::MB_ICONERROR);
-  }
+class LocalisedError : public WindowTest, public ::testing::WithParamInterface<std::int32_t> {};
+
+// A check against a site where nothing listens ends in one error box in the window's
+// language, then the program ends.
+TEST_P(LocalisedError, UnreachableSiteShowsTheErrorInTheWindowsLanguage) {
+  Form18->WebUpdater->HTTPPort() = 1;
+  LanguageIndex = GetParam();
+  Application.ProcessMessages();
+  System().AdvanceTime(3000);
+  const auto& Boxes = System().MessageBoxes();
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_EQ(Boxes[0].Text, Expected[GetParam()][2] + u"\r\n" + Expected[GetParam()][3]);
+  EXPECT_EQ(Boxes[0].Caption, u"Error");
+  EXPECT_EQ(Boxes[0].Flags, ui::MB_OK | ui::MB_ICONERROR);
   EXPECT_TRUE(Application.Terminated());
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, LocalisedError, ::testing::Range(0, 5));
 
 TEST_F(WindowTest, FailedCheckReportsTwiceAndOnlyTheFirstBoxWaits) {
   Form18->WebUpdater->HTTPPort() = 1;

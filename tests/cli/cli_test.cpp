@@ -41,6 +41,7 @@ TEST_F(CommandLine, CheckPrintsEveryEventThenTheResult) {
   EXPECT_EQ(EventNames(Run), (std::vector<std::string>{"OnBeforeGetInfo", "OnAfterGetInfo", "OnUpdateAvailable",
                                                        "OnBeforeShowInfo", "OnGetClientFileName", "OnBeforeDownload",
                                                        "OnAfterDownload"}));
+  ASSERT_EQ(Run.Lines.size(), 8u) << "an event a line, then the result";
   const auto& Result = Run.Lines.back();
   EXPECT_EQ(Result["result"], true);
   EXPECT_EQ(Result["ProductName"], "Tool");
@@ -64,7 +65,9 @@ TEST_F(CommandLine, ChoicesChangeTheOutcome) {
   for (const auto& Case : Cases) {
     const TRun Run = RunWebUpdate("check --no-run " + Case.Options + " " + Common() + " 127.0.0.1/download/version.html");
     EXPECT_EQ(Run.Status, Case.Status) << Case.Options;
-    EXPECT_EQ(EventNames(Run).back(), Case.LastEvent) << Case.Options;
+    const auto Names = EventNames(Run);
+    ASSERT_FALSE(Names.empty()) << Case.Options;
+    EXPECT_EQ(Names.back(), Case.LastEvent) << Case.Options;
   }
 }
 
@@ -75,7 +78,9 @@ TEST_F(CommandLine, PasswordComesFromTheEnvironment) {
   ASSERT_EQ(Allowed.Lines.size(), 1u) << "page prints only its result line";
   EXPECT_EQ(Allowed.Lines[0]["ProductName"], "P");
   EXPECT_EQ(Allowed.Status, 0);
-  EXPECT_EQ(RunWebUpdate(Page, "WEBUPDATE_PASSWORD=wrong").Lines[0]["ProductName"], "");
+  const TRun Refused = RunWebUpdate(Page, "WEBUPDATE_PASSWORD=wrong");
+  ASSERT_EQ(Refused.Lines.size(), 1u);
+  EXPECT_EQ(Refused.Lines[0]["ProductName"], "");
 }
 
 TEST_F(CommandLine, UsageErrorsExitWithTwoAndOneLine) {

@@ -25,7 +25,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/gtk/gtk_probe.h"
 #include "platform/ui/timer.h"
-#include "tests/ui/display_lock.h"
+#include "tests/ui/screen_test.h"
 #include "webupdate/zuWebUpdate.h"
 #include "webupdate/zuWebUpdateInfo.h"
 
@@ -41,40 +41,13 @@ class TDialogEngine : public TzuWebUpdate {
   using TzuWebUpdate::ShowInfoDialog;
 };
 
-class DialogOnScreen : public ::testing::Test {
+using uitest::PixelAt;
+using uitest::TPixel;
+
+// The other window tests take pictures of the screen and press keys into the focused
+// window; these need neither, but their windows must not be in their way.
+class DialogOnScreen : public uitest::ScreenTest {
  protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    // The other window tests take pictures of the screen and press keys into the focused
-    // window; this one needs neither, but its windows must not be in their way.
-    Display = std::make_unique<uitest::TDisplayLock>();
-    App = uitest::StartDesktopApplication();
-  }
-  void TearDown() override {
-    Poll.reset();
-    App.reset();
-    // The windows have left the server, not just GTK, before another test shows its own.
-    if (GdkDisplay* Screen = gdk_display_get_default()) gdk_display_sync(Screen);
-    Display.reset();
-  }
-
-  // Runs Step every 50 ms on the running loop (a modal one included) until it returns
-  // true; gives up and terminates after ten seconds.
-  void EveryTick(std::function<bool()> Step) {
-    PollTicks = 0;
-    Poll = std::make_unique<ui::TTimer>(nullptr);
-    Poll->SetInterval(50);
-    Poll->OnTimer() = [this, Step = std::move(Step)](ui::TObject*) {
-      if (++PollTicks > 200) {
-        ADD_FAILURE() << "the window system never got there";
-        Poll->SetEnabled(false);
-        App->Terminate();
-        return;
-      }
-      if (Step()) Poll->SetEnabled(false);
-    };
-  }
-
   // Handles messages until Done holds; false after ten seconds.
   bool WaitUntil(const std::function<bool()>& Done) {
     const auto Deadline = std::chrono::steady_clock::now() + 10s;
@@ -85,16 +58,6 @@ class DialogOnScreen : public ::testing::Test {
     }
     return false;
   }
-  // Handles messages for a while, so that whatever a page would still do gets done.
-  void Settle(std::chrono::milliseconds Time = 1500ms) {
-    const auto End = std::chrono::steady_clock::now() + Time;
-    WaitUntil([&] { return std::chrono::steady_clock::now() >= End; });
-  }
-
-  std::unique_ptr<uitest::TDisplayLock> Display;
-  std::unique_ptr<ui::TApplication> App;
-  std::unique_ptr<ui::TTimer> Poll;
-  int PollTicks = 0;
 };
 
 // The user presses and releases a key in Window. The events are queued as the window
@@ -190,21 +153,6 @@ int ShownWindows() {
   }
   g_list_free(Toplevels);
   return Shown;
-}
-
-struct TPixel {
-  int Red, Green, Blue;
-  bool operator==(const TPixel&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& Out, const TPixel& Pixel) {
-  return Out << "rgb(" << Pixel.Red << "," << Pixel.Green << "," << Pixel.Blue << ")";
-}
-
-TPixel PixelAt(GdkPixbuf* Picture, int X, int Y) {
-  const guchar* Pixel = gdk_pixbuf_get_pixels(Picture) + Y * gdk_pixbuf_get_rowstride(Picture) +
-                        X * gdk_pixbuf_get_n_channels(Picture);
-  return {Pixel[0], Pixel[1], Pixel[2]};
 }
 
 constexpr TPixel PageColour{0x20, 0x80, 0xC0};
@@ -303,8 +251,19 @@ class BrowserOnScreen : public DialogOnScreen {
                testsupport::Page("<html><head><title>Remote page</title></head><body>Remote</body></html>"));
     Dialog.reset(ui::Create<Tfrm_ShowInfoUpdate>(nullptr));
     Dialog->Show();
+    // Every title the view shows, however briefly.
+    View = FindWidget(ui::gtk::ControlWidget(*Dialog), "WebKitWebView");
+    ASSERT_NE(View, nullptr);
+    TitleHandler = g_signal_connect(View, "notify::title", G_CALLBACK(+[](GObject* Source, GParamSpec*, gpointer Data) {
+                                      gchar* Title = nullptr;
+                                      g_object_get(Source, "title", &Title, nullptr);
+                                      static_cast<std::vector<std::string>*>(Data)->push_back(Title != nullptr ? Title : "");
+                                      g_free(Title);
+                                    }),
+                                    &Titles);
   }
   void TearDown() override {
+    if (TitleHandler != 0) g_signal_handler_disconnect(View, TitleHandler);
     Dialog.reset();
     DialogOnScreen::TearDown();
   }
@@ -326,6 +285,9 @@ class BrowserOnScreen : public DialogOnScreen {
   testsupport::THttpServer Server;
   testsupport::TTempFolder Folder;
   std::unique_ptr<Tfrm_ShowInfoUpdate> Dialog;
+  GtkWidget* View = nullptr;
+  gulong TitleHandler = 0;
+  std::vector<std::string> Titles;
 };
 
 TEST_F(BrowserOnScreen, LoadsOnlyWebAddresses) {
@@ -345,27 +307,31 @@ TEST_F(BrowserOnScreen, LoadsOnlyWebAddresses) {
     Navigate(Address);
     // The refused address becomes the empty page.
     EXPECT_TRUE(WaitUntil([&] { return !Browser().Loading() && Browser().Title().empty(); })) << Address;
-    Settle(300ms);
-    EXPECT_EQ(Browser().Title(), "") << Address;
   }
   EXPECT_EQ(Dialog->WebBrowser->LocationURL(), u"ftp://127.0.0.1/pub/");
+  // Once the next page is shown, a refused one can no longer come: none ever showed.
+  ASSERT_TRUE(Show(Server.Url("/remote.html"), "Remote page"));
+  for (const std::string& Title : Titles) EXPECT_TRUE(Title.empty() || Title == "Remote page") << Title;
 }
 
 TEST_F(BrowserOnScreen, APageCannotLoadAFrameOfAnotherScheme) {
-  // The frame, if it were loaded, would tell the page, which would show it in its title.
+  // Each frame that loads tells the page, which adds it to its title: the data frame if it
+  // were loaded, then a web frame of the page's own site, whose word marks the end.
   Server.Set("/framing.html",
              testsupport::Page("<html><head><title>Framing</title><script>"
-                               "addEventListener('message',function(){document.title='Frame loaded'})"
+                               "addEventListener('message',function(e){document.title+=' '+e.data})"
                                "</script></head><body><iframe src=\"data:text/html,"
-                               "<script>parent.postMessage('loaded','*')</script>\"></iframe></body></html>"));
+                               "<script>parent.postMessage('loaded','*')</script>\"></iframe>"
+                               "<iframe src=\"/marker.html\"></iframe></body></html>"));
+  Server.Set("/marker.html", testsupport::Page("<script>parent.postMessage('marker','*')</script>"));
   Server.Set("/inline.html",
              testsupport::Page("<html><head><title>Inline</title><script>"
                                "addEventListener('message',function(){document.title='Inline frame loaded'})"
                                "</script></head><body><iframe srcdoc=\"<script>parent.postMessage('loaded','*')"
                                "</script>\"></iframe></body></html>"));
-  ASSERT_TRUE(Show(Server.Url("/framing.html"), "Framing"));
-  Settle();
-  EXPECT_EQ(Browser().Title(), "Framing");
+  Navigate(Server.Url("/framing.html"));
+  ASSERT_TRUE(WaitUntil([&] { return Browser().Title().find("marker") != std::string::npos; }));
+  EXPECT_EQ(Browser().Title(), "Framing marker");
   // A frame whose content the page holds itself is the page's own.
   EXPECT_TRUE(Show(Server.Url("/inline.html"), "Inline frame loaded"));
 }
@@ -383,6 +349,7 @@ TEST_F(BrowserOnScreen, DownloadsNothingAndOpensNoWindow) {
                                "window.open('/popup.html');"
                                "document.getElementById('window').click();"
                                "document.getElementById('file').click();"
+                               "setTimeout(function(){fetch('/after-clicks')},0);"
                                "</script></body></html>"));
   const int WindowsBefore = ShownWindows();
   // Every download the view starts, and whether it got as far as choosing a file; watched
@@ -413,10 +380,11 @@ TEST_F(BrowserOnScreen, DownloadsNothingAndOpensNoWindow) {
 
   ASSERT_TRUE(Show(Server.Url("/remote.html"), "Remote page"));
   Navigate(Server.Url("/attachment.bin"));
-  EXPECT_TRUE(WaitUntil([&] { return Requested("/attachment.bin"); }));
-  Settle();
+  // The view has decided on the attachment once it stops loading.
+  EXPECT_TRUE(WaitUntil([&] { return Requested("/attachment.bin") && !Browser().Loading(); }));
   ASSERT_TRUE(Show(Server.Url("/opener.html"), "Opener"));
-  Settle();
+  // The page's script asks for this after all it tried.
+  EXPECT_TRUE(WaitUntil([&] { return Requested("/after-clicks"); }));
 
   EXPECT_FALSE(Requested("/popup.html"));
   EXPECT_EQ(ShownWindows(), WindowsBefore);

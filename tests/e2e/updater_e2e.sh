@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# updater_e2e.sh SCENARIO PROGRAM KEYS ARTIFACTS BUILD_TREE WINDOW_MANAGER: runs the built
+# updater_e2e.sh SCENARIO PROGRAM ROOT_DIR ARTIFACTS BUILD_TREE WINDOW_MANAGER: runs the built
 # updater against a site on 127.0.0.1 port 80 in a private network (and, for the language, a
-# private view of the system's locale settings), in a display of its own. The program runs as a
-# user has it: one file copied alone into a download folder, with BUILD_TREE (the only place
-# where any library of this project exists) hidden. VerifyFromACopy runs webupdate's verify
-# that way. WINDOW_MANAGER is one that never gives the focus, for the scenario that needs it.
+# private view of the system's locale settings), in a display of its own, signing with a
+# publisher certificate of ROOT_DIR's test root made for the run. The program runs as a user
+# has it: one file copied alone into a download folder, with BUILD_TREE (the only place where
+# any library of this project exists) hidden. VerifyFromACopy runs webupdate's verify that
+# way. WINDOW_MANAGER is one that never gives the focus, for the scenario that needs it.
 set -euo pipefail
 scenario=$1
 program=$(realpath "$2")
-keys=$(realpath "$3")
+root=$(realpath "$3")
 artifacts=$4
 build_tree=$(realpath "$5")
 window_manager=$(realpath "$6")
@@ -20,6 +21,9 @@ if [ "${E2E_INSIDE:-}" != 1 ]; then
   exec env -u DISPLAY unshare --net --mount --map-root-user "$0" "$@"
 fi
 
+# The run's files live in a /tmp of this namespace's own, outside the build tree hidden below.
+mount -t tmpfs tmpfs /tmp
+export TMPDIR=/tmp
 work=$(mktemp -d)
 source "$scripts/private_site.sh"
 wm_pid=
@@ -27,14 +31,14 @@ trap '[ -z "$wm_pid" ] || kill "$wm_pid"; stop_background; umount "$work/artifac
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 fail() { echo "FAILED: $*" >&2; exit 1; }
+keys=$work/keys
+"$(dirname "$0")/../support/test_pki.sh" publisher "$keys" "$root"
 
 mkdir -p "$work/Downloads" "$work/artifacts"
 copy=$work/Downloads/$(basename "$program")
 cp "$program" "$copy"
-cp -r "$keys" "$work/keys"
 cp "$window_manager" "$work/withholding_wm"
 window_manager=$work/withholding_wm
-keys=$work/keys
 mount --bind "$(realpath "$artifacts")" "$work/artifacts"
 artifacts=$work/artifacts
 cd "$work"

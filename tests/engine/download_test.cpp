@@ -82,6 +82,7 @@ TEST_F(EngineTest, TargetFolderIsUsedOnlyWhenItExists) {
   std::u16string Path;
   Engine.OnBeforeDownload() = [&](ui::TObject*, const std::u16string& FileName) { Path = FileName; };
   Engine.Options().Include(uoOverwrite);
+  std::filesystem::create_directory(Folder.File("target"));
   const struct {
     std::u16string TargetFolder;
     std::u16string Expected;

@@ -68,6 +68,7 @@ TEST_F(EngineTest, FailedFetchAfterARedirectionKeepsTheRedirectingPagesFileNameA
   EXPECT_EQ(Engine.ClientFileName(), u"first.bin");
   EXPECT_EQ(Engine.RedirectionURL(), u"/download/missing.html");
   EXPECT_EQ(Engine.ProductName(), u"");
+  ASSERT_FALSE(Log.Events.empty());
   EXPECT_EQ(Log.Events.back(), "OnDownloadError");
 }
 

@@ -47,7 +47,7 @@ class LocalUserTest : public LaunchTest {
 
   // One check, guarded against a wait on a pipe at the target name.
   TOutcome Check() {
-    fs::remove(ArgumentsFile());
+    fs::remove(StartLog());
     Log.Events.clear();
     TOutcome Outcome;
     TPipeGuard Guard(Target());
@@ -57,10 +57,10 @@ class LocalUserTest : public LaunchTest {
     if (From != Log.Events.end()) Outcome.Tail.assign(From + 1, Log.Events.end());
     const bool Refused = std::find(Log.Events.begin(), Log.Events.end(), "OnCannotExecute") != Log.Events.end();
     if (Outcome.Result && Engine.Options().Contains(uoRunUpdate) && !Refused) {
-      Outcome.Started = WaitForArguments() == "ran\n";
+      Outcome.Started = WaitForStart("[ran]") == "[ran]\n";
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      Outcome.Started = fs::exists(ArgumentsFile());
+      Outcome.Started = fs::exists(StartLog());
     }
     return Outcome;
   }

@@ -1,4 +1,5 @@
 #include "platform/sys/text.h"
+#include "tests/support/system_locale.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace enginetest {
@@ -74,6 +75,7 @@ TEST_F(EngineTest, AbortFromProgressKeepsEveryReportedChunkInTheFile) {
     }
   };
   EXPECT_FALSE(Engine.CheckForAnUpdate());
+  ASSERT_FALSE(Log.Events.empty());
   EXPECT_EQ(Log.Events.back(), "OnAfterDownload");
   EXPECT_EQ(std::count(Log.Events.begin(), Log.Events.end(), "OnDownloadError"), 0);
   const std::string File = DownloadedFile();
@@ -94,6 +96,7 @@ TEST_F(EngineTest, ProgressReportsRunningTotalsAndThePreviousLengthWhenNoneIsGiv
   Server.Set("/download/version.html", Page);
   ASSERT_TRUE(Engine.ReadInfoPage());
   const auto PageSize = static_cast<std::int32_t>(TSitePage{}.Text().size());
+  ASSERT_FALSE(Log.Downloaded.empty());
   EXPECT_EQ(Log.Downloaded.back(), PageSize);
   EXPECT_EQ(Log.Totals.back(), PageSize);
   EXPECT_TRUE(std::is_sorted(Log.Downloaded.begin(), Log.Downloaded.end()));
@@ -101,6 +104,7 @@ TEST_F(EngineTest, ProgressReportsRunningTotalsAndThePreviousLengthWhenNoneIsGiv
   Log.Totals.clear();
   Server.Set("/download/version.html", WithoutLength(TSitePage{}.Text()));
   ASSERT_TRUE(Engine.ReadInfoPage());
+  ASSERT_FALSE(Log.Totals.empty());
   EXPECT_EQ(Log.Totals.front(), PageSize) << "the length of the earlier page stays";
 }
 
@@ -124,15 +128,29 @@ TEST_F(EngineTest, PageOutcomesFollowTheBytesReceived) {
   }
 }
 
-TEST_F(EngineTest, PageBytesAreCharactersOfTheAnsiCodePage) {
-  TSitePage Page;
-  Page.Product = "Caf\xC3\xA9";  // UTF-8 on the server
-  ServeInfo(Page);
-  ASSERT_TRUE(Engine.ReadInfoPage());
-  std::u16string Expected = u"Caf";
-  sys::AppendAnsiText(Expected, "\xC3\xA9", 2);
-  EXPECT_EQ(Engine.ProductName(), Expected);
-  EXPECT_EQ(Engine.ProductName().size(), 5u);
+TEST_F(EngineTest, PageBytesAreCharactersOfTheSystemsAnsiCodePage) {
+  // "Café" in UTF-8 on the server: every byte one character of the code page that the
+  // system's locale settings choose.
+  const struct {
+    const char* Locale;
+    std::u16string Product;
+  } Cases[] = {
+      {"de_DE.UTF-8", u"Caf\u00C3\u00A9"},  // 1252
+      {"ru_RU.UTF-8", u"Caf\u0413\u00A9"},  // 1251
+      {"pl_PL.UTF-8", u"Caf\u0102\u00A9"},  // 1250
+  };
+  const std::string Pinned = testsupport::PinnedSystemLocale();
+  for (const auto& Case : Cases) {
+    if (Pinned.empty()) {
+      testsupport::RunUnderSystemLocale(Case.Locale);
+    } else if (Pinned == Case.Locale) {
+      TSitePage Page;
+      Page.Product = "Caf\xC3\xA9";
+      ServeInfo(Page);
+      ASSERT_TRUE(Engine.ReadInfoPage());
+      EXPECT_EQ(Engine.ProductName(), Case.Product);
+    }
+  }
 }
 
 TEST_F(EngineTest, AddressWithoutHostIsFetchedFromTheInformationHost) {
@@ -149,6 +167,7 @@ TEST_F(EngineTest, AddressWithoutHostIsFetchedFromTheInformationHost) {
     ServeInfo(Page);
     Engine.Options().Include(uoOverwrite);
     EXPECT_TRUE(Engine.CheckForAnUpdate()) << Case.Download;
+    ASSERT_FALSE(Server.Requests().empty());
     EXPECT_EQ(Server.Requests().back().Path, Case.ExpectedPath);
     EXPECT_EQ(DownloadedFile(), "update file bytes");
   }

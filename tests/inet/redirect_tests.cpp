@@ -32,6 +32,7 @@ TEST(Redirection, IsFollowedToTheFinalResponse) {
     EXPECT_EQ(Result.ContentLength, u"14");
     EXPECT_EQ(Result.Body, Final);
     EXPECT_TRUE(Result.EndedOk);
+    ASSERT_FALSE(Server.Requests().empty());
     EXPECT_EQ(Server.Requests().back().Path, "/final");
     EXPECT_EQ(Server.Requests().back().Version, "HTTP/1.0");
   }
@@ -42,15 +43,24 @@ TEST(Redirection, FailsWhenItLeadsNowhereSafe) {
   Server.Set("/loop", Redirect(302, "/loop"));
   Server.Set("/file", Redirect(302, "file:///etc/passwd"));
   Server.Set("/ftp", Redirect(302, "ftp://127.0.0.1/x"));
-  for (const char16_t* Start : {u"/loop", u"/file", u"/ftp"}) {
-    const auto Result = Fetch(Server, Start);
+  const struct {
+    const char16_t* Start;
+    std::size_t Requests;
+  } Cases[] = {
+      // The first request and ten redirections, then the loop ends.
+      {u"/loop", 11},
+      {u"/file", 1},
+      {u"/ftp", 1},
+  };
+  for (const auto& Case : Cases) {
+    const std::size_t Before = Server.Requests().size();
+    const auto Result = Fetch(Server, Case.Start);
     EXPECT_FALSE(Result.Sent);
     EXPECT_FALSE(Result.ContentLength);
     EXPECT_FALSE(Result.EndedOk);
     EXPECT_TRUE(Result.Body.empty());
+    EXPECT_EQ(Server.Requests().size() - Before, Case.Requests);
   }
-  // The loop ends after the first request and ten redirections at most.
-  EXPECT_LE(Server.Requests().size(), 1u + 11u + 1u + 1u);
 }
 
 TEST(Authentication, AnswersABasicChallengeWithTheConnectionsCredentials) {

@@ -5,10 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -133,9 +131,10 @@ TEST(StartExecutable, RunsOnlyTheTestedLeadingBytesOfAScript) {
     const fs::path Script = Folder.File("setup");
     const fs::path Output = Folder.File("ran");
     const fs::path Injected = Folder.File("injected");
-    const std::string Verified = "#!/bin/sh\necho verified > '" + Output.string() + ".tmp'\nmv '" +
-                                 Output.string() + ".tmp' '" + Output.string() + "'\nexit 0\n" +
-                                 std::string(Filler, '#');
+    // The output appears as the interpreter ends, after anything that follows would have run.
+    const std::string Verified = "#!/bin/sh\ntrap \"mv '" + Output.string() + ".tmp' '" + Output.string() +
+                                 "'\" EXIT\necho verified > '" + Output.string() + ".tmp'\n" +
+                                 (Filler == 0 ? "" : std::string(Filler, '#') + "\n");
     const std::string Unverified = "touch '" + Injected.string() + "'\n";
     testsupport::WriteFileBytes(Script, Verified + Unverified);
     fs::permissions(Script, fs::perms::owner_read | fs::perms::owner_write);
@@ -149,7 +148,6 @@ TEST(StartExecutable, RunsOnlyTheTestedLeadingBytesOfAScript) {
     ASSERT_GT(Open(Script, u"", u"", &File, Verified.size()), 32);
     ASSERT_TRUE(WaitForFile(Output));
     EXPECT_EQ(ReadFileBytes(Output), "verified\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(fs::exists(Injected));
   }
 }

@@ -78,6 +78,8 @@ authorityKeyIdentifier = keyid
 LONG_AGO, FAR_AHEAD = "20190101000000Z", "20450101000000Z"
 # The expired publisher's certificate was good in 2020 only.
 EXPIRED_FROM, EXPIRED_UNTIL = "20200101000000Z", "20210101000000Z"
+# The future publisher's certificate becomes good long after any run of these tests.
+NOT_YET_FROM = "20440101000000Z"
 SIGNED_IN_2020 = 1590969600  # 2020-06-01
 STAMPED_IN_2022 = 1640995200  # 2022-01-01, after the expired certificate ended
 
@@ -299,6 +301,63 @@ def append_signature(pki, content_path, output, signer, **options):
                                         **options)
 
 
+def split_appended(path):
+    """The content and the DER signature of a file with an appended signature."""
+    with open(path, "rb") as signed:
+        data = signed.read()
+    info = len(data) - len(MODULE_SIGNATURE_MARKER) - 12
+    size = struct.unpack_from(">I", data, info + 8)[0]
+    return data[:info - size], data[info - size:info]
+
+
+def write_appended(path, content, signature):
+    """CONTENT, SIGNATURE and the trailer that describes it, as sign_appended.py lays it out."""
+    with open(path, "wb") as out:
+        out.write(content + signature + struct.pack(">BBBBB3xI", 0, 0, 2, 0, 0, len(signature))
+                  + MODULE_SIGNATURE_MARKER)
+
+
+def signed_data_parts(signature):
+    """The ContentInfo's content type and the children of its SignedData."""
+    content_type, explicit = der_children(der_content(signature))
+    return content_type, der_children(der_content(der_content(explicit)))
+
+
+def signed_data(content_type, parts):
+    return der(0x30, content_type + der(0xA0, der(0x30, b"".join(parts))))
+
+
+def with_two_signers(source, output):
+    """The signature of SOURCE with its one SignerInfo present twice: each of them valid."""
+    content, signature = split_appended(source)
+    content_type, parts = signed_data_parts(signature)
+    signer = der_children(der_content(parts[-1]))[0]
+    parts[-1] = der(0x31, signer + signer)
+    write_appended(output, content, signed_data(content_type, parts))
+
+
+def with_signed_content_type(pki, source, output, signer_name, oid):
+    """The signature of SOURCE (made with signed attributes) with its content-type attribute
+    set to OID and the attributes signed again by the signer: valid but for that claim."""
+    content, signature = split_appended(source)
+    content_type, parts = signed_data_parts(signature)
+    signer = der_children(der_content(der_children(der_content(parts[-1]))[0]))
+    at = next(index for index, part in enumerate(signer) if part[0] == 0xA0)
+    content_type_oid = "1.2.840.113549.1.9.3"
+    attributes = sorted(attribute(content_type_oid, der_oid(oid))
+                        if der_children(der_content(part))[0] == der_oid(content_type_oid) else part
+                        for part in der_children(der_content(signer[at])))
+    signer[at] = der(0xA0, b"".join(attributes))
+    signed_attributes = os.path.join(pki.folder, "content-type-attributes.der")
+    with open(signed_attributes, "wb") as out:
+        out.write(der(0x31, b"".join(attributes)))
+    value = subprocess.run(["openssl", "dgst", "-sha256", "-sign", pki.path(signer_name, ".key"), signed_attributes],
+                           stdout=subprocess.PIPE, check=True).stdout
+    signer[-1] = der(0x04, value)
+    parts[-1] = der(0x31, der(0x30, b"".join(signer)))
+    write_appended(output, content, signed_data(content_type, parts))
+
+
 def make_pki(folder):
     pki = Pki(os.path.join(folder, "pki"))
     pki.issue("root", "/CN=Test Root CA/O=Updater Tests", "root_ca")
@@ -307,6 +366,8 @@ def make_pki(folder):
     pki.issue("mailer", "/CN=Test Mail Signer/O=Updater Tests", "mail_signer", "issuing")
     pki.issue("expired", "/CN=Test Expired Publisher/O=Updater Tests", "code_signer", "issuing",
               EXPIRED_FROM, EXPIRED_UNTIL)
+    pki.issue("future", "/CN=Test Future Publisher/O=Updater Tests", "code_signer", "issuing",
+              NOT_YET_FROM, FAR_AHEAD)
     pki.issue("tsa", "/CN=Test Timestamp Authority/O=Updater Tests", "timestamp_authority", "root")
     pki.issue("web", "/CN=Test Web CA/O=Updater Tests", "web_ca", "root")
     pki.issue("web-publisher", "/CN=Test Web Publisher/O=Updater Tests", "code_signer", "web")
@@ -383,6 +444,15 @@ def make_pe_fixtures(pki, folder):
     changed(valid, os.path.join(pe, "table-offset-outside.exe"), table(offset + 0x10000, size))
     changed(valid, os.path.join(pe, "table-size-outside.exe"), table(offset, 0xFFFFFFF8))
     changed(valid, os.path.join(pe, "table-in-image.exe"), table(0x200, size))
+    changed(valid, os.path.join(pe, "table-misaligned.exe"), table(offset + 1, size - 1))
+
+    def oversized_table(data):
+        # One entry whose length claims more than any signature needs, to the file's end.
+        data.extend(bytes(1 << 20))
+        struct.pack_into("<I", data, entry + 4, size + (1 << 20))
+        struct.pack_into("<I", data, offset, size + (1 << 20))
+
+    changed(valid, os.path.join(pe, "signature-too-large.exe"), oversized_table)
     changed(valid, os.path.join(pe, "pe-header-outside.exe"), lambda data: struct.pack_into("<I", data, 0x3C, 0xFFFFFFF0))
     changed(valid, os.path.join(pe, "optional-header-size.exe"),
             lambda data: struct.pack_into("<H", data, 0x40 + 4 + 16, 0xFFFF))
@@ -414,6 +484,16 @@ def make_script_fixtures(pki, folder):
     sign("no-code-signing.sh", "mailer", extra_certificates=issuing)
     sign("expired.sh", "expired", extra_certificates=issuing)
     sign("embedded-content.sh", "publisher", extra_certificates=issuing, detached=False)
+    sign("not-yet-valid.sh", "future", extra_certificates=issuing)
+    with_two_signers(attributes, os.path.join(scripts, "two-signers.sh"))
+    # Signed as an Authenticode SpcIndirectDataContent while the content is plain data.
+    with_signed_content_type(pki, attributes, os.path.join(scripts, "content-type-mismatch.sh"), "publisher",
+                             "1.3.6.1.4.1.311.2.1.4")
+    # A well-formed PKCS#7 that carries data rather than a signature.
+    write_appended(os.path.join(scripts, "not-signed-data.sh"), b"#!/bin/sh\n",
+                   der(0x30, der_oid("1.2.840.113549.1.7.1") + der(0xA0, der(0x04, b"no signature here"))))
+    # A length within the file, but beyond what any signature needs.
+    write_appended(os.path.join(scripts, "signature-too-large.sh"), b"#!/bin/sh\n", bytes((1 << 20) + 1))
 
     size = os.path.getsize(valid)
     info = size - len(MODULE_SIGNATURE_MARKER) - 12

@@ -57,7 +57,7 @@ struct TPeCase {
 };
 
 // Rows where our verdict and osslsigncode's differ on purpose: SHA-1 (refused here), junk
-// after the signature inside the table (osslsigncode does not look), and a CA that limits
+// after the signature inside the table (osslsigncode does not look, nor at its size), and a CA that limits
 // its certificates to server use (osslsigncode does not check the usage along the chain).
 const TPeCase PeCases[] = {
     {"valid.exe", "valid", TOsslsigncode::Accepts},
@@ -97,6 +97,8 @@ const TPeCase PeCases[] = {
     {"table-offset-outside.exe", "certificate table outside the file", TOsslsigncode::Refuses, ""},
     {"table-size-outside.exe", "certificate table outside the file", TOsslsigncode::Refuses, ""},
     {"table-in-image.exe", "certificate table overlaps the image", TOsslsigncode::Refuses, ""},
+    {"table-misaligned.exe", "certificate table misaligned", TOsslsigncode::Refuses, ""},
+    {"signature-too-large.exe", "signature too large", TOsslsigncode::Accepts, ""},
     {"certificate-type.exe", "unsupported certificate type", TOsslsigncode::Refuses, ""},
     {"certificate-revision.exe", "unsupported certificate revision", TOsslsigncode::Refuses, ""},
     {"optional-header-size.exe", "malformed PE header", TOsslsigncode::Refuses, ""},
@@ -142,6 +144,12 @@ const TScriptCase ScriptCases[] = {
     {"no-code-signing.sh", "signer lacks code-signing usage", "CN = Test Mail Signer, O = Updater Tests"},
     {"expired.sh", "certificate expired and no valid timestamp", ExpiredPublisher},
     {"embedded-content.sh", "signature is not detached", ""},
+    {"not-yet-valid.sh", "certificate not yet valid", "CN = Test Future Publisher, O = Updater Tests"},
+    // Each signer of these is valid on its own.
+    {"two-signers.sh", "signature must have exactly one signer", ""},
+    {"content-type-mismatch.sh", "signed content type mismatch"},
+    {"not-signed-data.sh", "signature is not signed data", ""},
+    {"signature-too-large.sh", "signature too large", ""},
     {"data-appended.sh", "no signature", ""},
     {"truncated.sh", "no signature", ""},
     {"length-outside.sh", "signature length outside the file", ""},

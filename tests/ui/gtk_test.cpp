@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "app/update.h"
 #include "platform/ui/application.h"
 #include "platform/sys/text.h"
 #include "platform/ui/forms.h"
@@ -28,53 +29,22 @@
 #include "platform/ui/timer.h"
 #include "platform/ui/web_browser.h"
 #include "tests/support/temp_folder.h"
-#include "tests/ui/display_lock.h"
+#include "tests/ui/screen_test.h"
 #include "tests/ui/test_picture.h"
 #include "webupdate/zuWebUpdate.h"
+#include "webupdate/zuWebUpdateInfo.h"
+
+// The update window looks for its site on this machine.
+const char16_t UpdateSiteHost[] = u"127.0.0.1";
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class GtkTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    Display = std::make_unique<uitest::TDisplayLock>();
-    App = uitest::StartDesktopApplication();
-  }
-  void TearDown() override {
-    Poll.reset();
-    App.reset();
-    // The windows are gone from the server, not just from GTK, before the next test may
-    // show its own.
-    if (GdkDisplay* Screen = gdk_display_get_default()) gdk_display_sync(Screen);
-    Display.reset();
-  }
+using uitest::PixelAt;
+using uitest::TPixel;
 
-  // Runs Step on a timer every 50 ms while the loop of Run (or a modal loop) goes on,
-  // until Step returns true. Ten seconds after it started, whether Step has acted or
-  // not, the test fails and the application is terminated, which ends every loop.
-  void EveryTick(std::function<bool()> Step) {
-    Poll = std::make_unique<ui::TTimer>(nullptr);
-    Poll->SetInterval(50);
-    PollTicks = 0;
-    Poll->OnTimer() = [this, Step = std::move(Step), Done = false](ui::TObject*) mutable {
-      if (++PollTicks > 200) {
-        ADD_FAILURE() << (Done ? "the loop did not end" : "the window system never got there");
-        Poll->SetEnabled(false);
-        App->Terminate();
-        return;
-      }
-      if (!Done) Done = Step();
-    };
-  }
-
-  std::unique_ptr<uitest::TDisplayLock> Display;
-  std::unique_ptr<ui::TApplication> App;
-  std::unique_ptr<ui::TTimer> Poll;
-  int PollTicks = 0;
-};
+class GtkTest : public uitest::ScreenTest {};
 
 fs::path Screenshot(const std::string& Name) {
   gdk_display_sync(gdk_display_get_default());
@@ -135,21 +105,6 @@ GdkPoint ClientOrigin(const ui::TForm& Form) {
   return {RootX + X, RootY + Y};
 }
 
-struct TPixel {
-  int Red, Green, Blue;
-  bool operator==(const TPixel&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& Out, const TPixel& Pixel) {
-  return Out << "rgb(" << Pixel.Red << "," << Pixel.Green << "," << Pixel.Blue << ")";
-}
-
-TPixel PixelAt(GdkPixbuf* Picture, int X, int Y) {
-  const guchar* Pixel = gdk_pixbuf_get_pixels(Picture) + Y * gdk_pixbuf_get_rowstride(Picture) +
-                        X * gdk_pixbuf_get_n_channels(Picture);
-  return {Pixel[0], Pixel[1], Pixel[2]};
-}
-
 bool ProcessHasLoaded(const std::string& Library) {
   std::ifstream Maps("/proc/self/maps");
   std::stringstream Text;
@@ -157,50 +112,31 @@ bool ProcessHasLoaded(const std::string& Library) {
   return Text.str().find(Library) != std::string::npos;
 }
 
-// The update window's layout.
-class TUpdateWindow : public ui::TForm {
- public:
-  explicit TUpdateWindow(ui::TComponent* AOwner) : TForm(AOwner) {
-    SetCaption(u"Update software");
-    SetBorderStyle(ui::bsSingle);
-    SetBorderIcons({});
-    SetPosition(ui::poScreenCenter);
-    SetClientWidth(492);
-    SetClientHeight(78);
-    Label1 = new ui::TLabel(this);
-    Label1->SetParent(this);
-    Label1->SetBounds(70, 16, 171, 13);
-    Label1->SetCaption(u"Downloading update. Please wait...");
-    Image1 = new ui::TImage(this);
-    Image1->SetParent(this);
-    Image1->SetBounds(8, 14, 48, 48);
-    Image1->SetAutoSize(true);
-    Image1->SetTransparent(true);
-    Image1->LoadPicture(uitest::DiscPng(48, 48));
-    ProgressBar1 = new ui::TProgressBar(this);
-    ProgressBar1->SetParent(this);
-    ProgressBar1->SetBounds(70, 43, 406, 17);
-    ProgressBar1->SetPosition(40);
-    auto* Panel = new ui::TPanel(this);
-    Panel->SetBounds(0, 70, 10, 8);
-    Panel->SetVisible(false);
-    PanelLabel = new ui::TLabel(this);
-    PanelLabel->SetParent(Panel);
-    PanelLabel->SetCaption(Label1->Caption());
-    Panel->SetParent(this);
-    OnActivate() = [this](ui::TObject*) { ++Activations; };
-  }
-  ui::TLabel* Label1;
-  ui::TImage* Image1;
-  ui::TProgressBar* ProgressBar1;
-  ui::TLabel* PanelLabel;
-  int Activations = 0;
-};
+// The update window as the program creates it, with its check kept from starting: these
+// tests look at the window, not at the check.
+TForm18* CreateUpdateWindow(ui::TApplication& App) {
+  TForm18* Form = nullptr;
+  App.CreateForm(Form);
+  Form->Timer1->OnTimer() = nullptr;
+  return Form;
+}
 
 TEST_F(GtkTest, UpdateWindowShowsAsDesigned) {
-  TUpdateWindow* Form = nullptr;
   App->SetTitle(u"Software Update");
-  App->CreateForm(Form);
+  TForm18* Form = CreateUpdateWindow(*App);
+  int Activations = 0;
+  Form->OnActivate() = [&, Activate = Form->OnActivate()](ui::TObject* Sender) {
+    ++Activations;
+    Activate(Sender);
+  };
+  // A label in a panel that joins the form after the label's caption was set.
+  auto* Panel = new ui::TPanel(Form);
+  Panel->SetBounds(0, 70, 10, 8);
+  Panel->SetVisible(false);
+  auto* PanelLabel = new ui::TLabel(Form);
+  PanelLabel->SetParent(Panel);
+  PanelLabel->SetCaption(Form->Label1->Caption());
+  Panel->SetParent(Form);
   GtkWidget* Window = ui::gtk::ControlWidget(*Form);
   GtkWidget* Client = ui::gtk::FormClientWidget(*Form);
 
@@ -208,14 +144,14 @@ TEST_F(GtkTest, UpdateWindowShowsAsDesigned) {
   int Settled = 0;
   EveryTick([&] {
     // Mapped and activated, then a few ticks for the first frame to be drawn.
-    if (!gtk_widget_get_mapped(Window) || Form->Activations == 0 || ++Settled < 4) return false;
+    if (!gtk_widget_get_mapped(Window) || Activations == 0 || ++Settled < 4) return false;
     Shot = Screenshot("update_window");
     App->Terminate();
     return true;
   });
   App->Run();
 
-  EXPECT_EQ(Form->Activations, 1);
+  EXPECT_EQ(Activations, 1);
   EXPECT_EQ(App->MainFormHandle(), GDK_WINDOW_XID(gtk_widget_get_window(Window)));
   EXPECT_EQ(gtk_widget_get_allocated_width(Client), 492);
   EXPECT_EQ(gtk_widget_get_allocated_height(Client), 78);
@@ -226,7 +162,7 @@ TEST_F(GtkTest, UpdateWindowShowsAsDesigned) {
   GtkWidget* TitleBar = gtk_window_get_titlebar(GTK_WINDOW(Window));
   ASSERT_TRUE(GTK_IS_HEADER_BAR(TitleBar));
   EXPECT_TRUE(gtk_widget_get_mapped(TitleBar));
-  EXPECT_STREQ(gtk_header_bar_get_title(GTK_HEADER_BAR(TitleBar)), "Update software");
+  EXPECT_EQ(gtk_header_bar_get_title(GTK_HEADER_BAR(TitleBar)), sys::Utf16ToUtf8(Form->Caption()));
   EXPECT_EQ(CountShown(TitleBar, GTK_TYPE_BUTTON), 0);
   EXPECT_GT(FrameOf(Window).height, 78 + 20);
 
@@ -244,11 +180,11 @@ TEST_F(GtkTest, UpdateWindowShowsAsDesigned) {
   EXPECT_GT(Form->Label1->Width(), 100);
   // Measured in the form's font, even when its panel joined the form after it, and again
   // when the font changes.
-  EXPECT_EQ(Form->PanelLabel->Width(), Form->Label1->Width());
+  EXPECT_EQ(PanelLabel->Width(), Form->Label1->Width());
   const int Width11 = Form->Label1->Width();
   Form->SetFont(u"Tahoma", -22);
   EXPECT_NEAR(Form->Label1->Width(), 2 * Width11, Width11 / 5);
-  EXPECT_EQ(Form->PanelLabel->Width(), Form->Label1->Width());
+  EXPECT_EQ(PanelLabel->Width(), Form->Label1->Width());
 
   // In the screenshot: the picture's disc where it belongs, and its transparent corners
   // showing the window's ground.
@@ -258,8 +194,8 @@ TEST_F(GtkTest, UpdateWindowShowsAsDesigned) {
   ASSERT_NE(Screen, nullptr) << (Error != nullptr ? Error->message : "");
   const GdkPoint Origin = ClientOrigin(*Form);
   const TPixel Ground = PixelAt(Screen, Origin.x + 3, Origin.y + 3);
-  EXPECT_EQ(PixelAt(Screen, Origin.x + 8 + 24, Origin.y + 14 + 24),
-            (TPixel{uitest::DiscRed, uitest::DiscGreen, uitest::DiscBlue}));
+  // The picture's opaque centre as ImageMagick reads it from app/resources/update.png.
+  EXPECT_EQ(PixelAt(Screen, Origin.x + 8 + 24, Origin.y + 14 + 24), (TPixel{115, 123, 129}));
   EXPECT_EQ(PixelAt(Screen, Origin.x + 8, Origin.y + 14), Ground);
   EXPECT_NE(Ground, (TPixel{0, 0, 0}));
   g_object_unref(Screen);
@@ -271,8 +207,7 @@ TEST_F(GtkTest, UpdateWindowShowsAsDesigned) {
 }
 
 TEST_F(GtkTest, TerminateClosesAShownMessageBox) {
-  TUpdateWindow* Form = nullptr;
-  App->CreateForm(Form);
+  CreateUpdateWindow(*App);
 
   ui::TTimer Failure(nullptr);
   Failure.SetInterval(100);
@@ -340,7 +275,7 @@ TEST_F(GtkTest, TerminateClosesAShownMessageBox) {
 }
 
 TEST_F(GtkTest, ProgressBarTouchesGtkOnlyWhenTheFilledWidthChanges) {
-  auto* Form = ui::Create<TUpdateWindow>(nullptr);
+  std::unique_ptr<TForm18> Form(ui::Create<TForm18>(nullptr));
   ui::TProgressBar& Bar = *Form->ProgressBar1;
   Bar.SetPosition(0);
   const std::size_t Before = ui::gtk::ProgressBarUpdates(Bar);
@@ -349,7 +284,6 @@ TEST_F(GtkTest, ProgressBarTouchesGtkOnlyWhenTheFilledWidthChanges) {
   // One update for each pixel the 406-pixel bar gains, not one for each position.
   EXPECT_EQ(ui::gtk::ProgressBarUpdates(Bar) - Before, 406u);
   EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(ui::gtk::ControlWidget(Bar))), 1.0);
-  delete Form;
 }
 
 TEST_F(GtkTest, ATimerTicksInsideAMessageLoopRunByItsOwnHandler) {
@@ -378,8 +312,12 @@ TEST_F(GtkTest, ATimerTicksInsideAMessageLoopRunByItsOwnHandler) {
 // read, and never a wait. The pump alone must still let timers tick, the bar be drawn and
 // the window system be heard: here a close request sent by another client.
 TEST_F(GtkTest, PumpingAloneServesTimersPaintingAndTheWindowSystem) {
-  TUpdateWindow* Form = nullptr;
-  App->CreateForm(Form);
+  TForm18* Form = CreateUpdateWindow(*App);
+  int Activations = 0;
+  Form->OnActivate() = [&, Activate = Form->OnActivate()](ui::TObject* Sender) {
+    ++Activations;
+    Activate(Sender);
+  };
   Form->Show();
   int Draws = 0;
   g_signal_connect(ui::gtk::ControlWidget(*Form->ProgressBar1), "draw",
@@ -400,7 +338,7 @@ TEST_F(GtkTest, PumpingAloneServesTimersPaintingAndTheWindowSystem) {
   for (int Position = 0; !App->Terminated() && std::chrono::steady_clock::now() < GiveUp; ++Position) {
     Form->ProgressBar1->SetPosition(Position % 1000000);
     App->ProcessMessages();
-    if (!CloseSent && Form->Activations == 1 && Ticks >= 2 && Draws >= 2) {
+    if (!CloseSent && Activations == 1 && Ticks >= 2 && Draws >= 2) {
       ::Display* Other = XOpenDisplay(nullptr);
       ASSERT_NE(Other, nullptr);
       XEvent Close{};
@@ -415,65 +353,12 @@ TEST_F(GtkTest, PumpingAloneServesTimersPaintingAndTheWindowSystem) {
       CloseSent = true;
     }
   }
-  EXPECT_TRUE(CloseSent) << "activations " << Form->Activations << ", ticks " << Ticks << ", draws " << Draws;
+  EXPECT_TRUE(CloseSent) << "activations " << Activations << ", ticks " << Ticks << ", draws " << Draws;
   EXPECT_TRUE(App->Terminated());
 }
 
-// A dialog with the information dialog's buttons and check box.
-class TChoiceDialog : public ui::TForm {
- public:
-  explicit TChoiceDialog(ui::TComponent* AOwner) : TForm(AOwner) {
-    SetCaption(u"zuWebUpdate");
-    SetBorderIcons({});
-    SetPosition(ui::poScreenCenter);
-    SetClientWidth(522);
-    SetClientHeight(426);
-    Panel_Bottom = new ui::TPanel(this);
-    Panel_Bottom->SetParent(this);
-    Panel_Bottom->SetBounds(0, 385, 522, 41);
-    Panel_Bottom->SetAlign(ui::alBottom);
-    Panel_Bottom->SetBevelOuter(ui::bvNone);
-    btn_OK = new ui::TButton(this);
-    btn_OK->SetParent(Panel_Bottom);
-    btn_OK->SetBounds(183, 10, 75, 25);
-    btn_OK->SetCaption(u"&OK");
-    btn_OK->SetDefault(true);
-    btn_OK->SetModalResult(ui::mrOk);
-    btn_OK->SetCursor(ui::crHandPoint);
-    btn_Cancel = new ui::TButton(this);
-    btn_Cancel->SetParent(Panel_Bottom);
-    btn_Cancel->SetBounds(261, 10, 75, 25);
-    btn_Cancel->SetCaption(u"&Cancel");
-    btn_Cancel->SetCancel(true);
-    btn_Cancel->SetModalResult(ui::mrCancel);
-    Panel2 = new ui::TPanel(this);
-    Panel2->SetParent(this);
-    Panel2->SetBounds(0, 354, 522, 31);
-    Panel2->SetAlign(ui::alBottom);
-    Panel2->SetBevelOuter(ui::bvNone);
-    Panel2->SetBorderStyle(ui::bsSingle);
-    chk_FutureUpdate = new ui::TCheckBox(this);
-    chk_FutureUpdate->SetParent(Panel2);
-    chk_FutureUpdate->SetBounds(8, 6, 497, 17);
-    chk_FutureUpdate->SetCaption(u"C&heck for updates in the future");
-    chk_FutureUpdate->SetChecked(true);
-    Panel1 = new ui::TPanel(this);
-    Panel1->SetParent(this);
-    Panel1->SetAlign(ui::alClient);
-    Panel1->SetBevelOuter(ui::bvLowered);
-    Panel1->SetBevelInner(ui::bvSpace);
-    Panel1->SetCaption(u"Panel1");
-  }
-  ui::TPanel* Panel_Bottom;
-  ui::TButton* btn_OK;
-  ui::TButton* btn_Cancel;
-  ui::TPanel* Panel2;
-  ui::TCheckBox* chk_FutureUpdate;
-  ui::TPanel* Panel1;
-};
-
 TEST_F(GtkTest, ModalDialogEndsByKeysAndButtons) {
-  auto* Dialog = ui::Create<TChoiceDialog>(nullptr);
+  std::unique_ptr<Tfrm_ShowInfoUpdate> Dialog(ui::Create<Tfrm_ShowInfoUpdate>(nullptr));
   GtkWidget* Window = ui::gtk::ControlWidget(*Dialog);
   GtkWidget* Client = ui::gtk::FormClientWidget(*Dialog);
 
@@ -520,23 +405,18 @@ TEST_F(GtkTest, ModalDialogEndsByKeysAndButtons) {
             ui::mrOk);
   EXPECT_FALSE(Checked);
   EXPECT_FALSE(Dialog->chk_FutureUpdate->Checked());
-  delete Dialog;
 }
 
 TEST_F(GtkTest, WebBrowserLoadsTheEngineWhenCreatedAndShowsThePage) {
   testsupport::THttpServer Server;
   Server.Set("/download/version.html",
              testsupport::Page("<html><head><title>Product 2.0</title></head><body><h1>Product 2.0</h1></body></html>"));
-  auto* Dialog = ui::Create<TChoiceDialog>(nullptr);
-  EXPECT_FALSE(ProcessHasLoaded("libwebkit2gtk"));
-  auto* WebBrowser = new ui::TWebBrowser(Dialog);
-  WebBrowser->SetParent(Dialog->Panel1);
-  WebBrowser->SetAlign(ui::alClient);
+  std::unique_ptr<Tfrm_ShowInfoUpdate> Dialog(ui::Create<Tfrm_ShowInfoUpdate>(nullptr));
   EXPECT_TRUE(ProcessHasLoaded("libwebkit2gtk"));
-  const ui::gtk::TWebBrowserProbe& Browser = ui::gtk::WebBrowserProbe(*WebBrowser);
+  const ui::gtk::TWebBrowserProbe& Browser = ui::gtk::WebBrowserProbe(*Dialog->WebBrowser);
   ASSERT_TRUE(Browser.HasEngine());
 
-  WebBrowser->Navigate(sys::Utf8ToUtf16(Server.Url("/download/version.html")));
+  Dialog->WebBrowser->Navigate(sys::Utf8ToUtf16(Server.Url("/download/version.html")));
   Dialog->Show();
   int Settled = 0;
   EveryTick([&] {
@@ -547,10 +427,8 @@ TEST_F(GtkTest, WebBrowserLoadsTheEngineWhenCreatedAndShowsThePage) {
   });
   while (!App->Terminated()) App->HandleMessage();
   EXPECT_EQ(Browser.Title(), "Product 2.0");
-  EXPECT_EQ(WebBrowser->BoundsRect(), (ui::TRect{2, 2, 520, 352}));
   ASSERT_FALSE(Server.Requests().empty());
   EXPECT_EQ(Server.Requests()[0].Path, "/download/version.html");
-  delete Dialog;
 }
 
 // The engine on the window's thread, as in the program: while the server stalls in the
@@ -568,7 +446,8 @@ TEST_F(GtkTest, WindowPaintsAndAbortsWhileADownloadStalls) {
   Stalling.PieceDelay = std::chrono::seconds(10);
   Server.Set("/setup.bin", Stalling);
 
-  auto* Form = ui::Create<TUpdateWindow>(nullptr);
+  std::unique_ptr<TForm18> Form(ui::Create<TForm18>(nullptr));
+  Form->Timer1->OnTimer() = nullptr;  // the test runs its own check
   GtkWidget* Window = ui::gtk::ControlWidget(*Form);
   Form->Show();
   for (int Tries = 0; Tries < 500 && !gtk_widget_get_mapped(Window); ++Tries) {
@@ -609,7 +488,6 @@ TEST_F(GtkTest, WindowPaintsAndAbortsWhileADownloadStalls) {
   EXPECT_GE(Draws - *DrawsBeforeStall, 3);
   EXPECT_FALSE(DownloadError);
   EXPECT_EQ(testsupport::ReadFileBytes(Folder.File("setup.bin")), "a");
-  delete Form;
 }
 
 }  // namespace

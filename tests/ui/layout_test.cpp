@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,70 +18,47 @@ namespace {
 
 using ui::headless::System;
 
-// The information dialog as its definition lays it out. BottomFirst false defines Panel2
-// before Panel_Bottom: the stored positions, not the order, decide which is lower.
-class TInfoDialog : public ui::TForm {
+// Two bottom-aligned panels of different heights above a client panel, defined in either
+// order: the stored positions, not the order, decide which is lower. The lower panel counts
+// its resize events; it is wired before it has a child, and must not be told of the sizes
+// the definition passes through. (The information dialog's own layout is tested with it.)
+class TStackedForm : public ui::TForm {
  public:
-  TInfoDialog(ui::TComponent* AOwner, bool BottomFirst = true) : TForm(AOwner) {
-    SetCaption(u"zuWebUpdate");
-    SetBorderIcons({});
-    SetPosition(ui::poScreenCenter);
-    SetClientWidth(522);
-    SetClientHeight(426);
-    if (BottomFirst) DefineBottom();
-    Panel2 = new ui::TPanel(this);
-    Panel2->SetParent(this);
-    Panel2->SetBounds(0, 354, 522, 31);
-    Panel2->SetAlign(ui::alBottom);
-    Panel2->SetBevelOuter(ui::bvNone);
-    Panel2->SetBorderStyle(ui::bsSingle);
-    chk_FutureUpdate = new ui::TCheckBox(this);
-    chk_FutureUpdate->SetParent(Panel2);
-    chk_FutureUpdate->SetBounds(8, 6, 497, 17);
-    chk_FutureUpdate->SetChecked(true);
-    if (!BottomFirst) DefineBottom();
-    Panel1 = new ui::TPanel(this);
-    Panel1->SetParent(this);
-    Panel1->SetBounds(0, 0, 522, 354);
-    Panel1->SetAlign(ui::alClient);
-    Panel1->SetBevelOuter(ui::bvLowered);
-    Panel1->SetBevelInner(ui::bvSpace);
-    Panel1->SetCaption(u"Panel1");
+  TStackedForm(ui::TComponent* AOwner, bool LowerFirst) : TForm(AOwner) {
+    SetClientWidth(300);
+    SetClientHeight(200);
+    if (LowerFirst) DefineLower();
+    Upper = Panel(ui::alBottom, 130, 30);
+    if (!LowerFirst) DefineLower();
+    Client = Panel(ui::alClient, 0, 130);
+    Client->SetBevelOuter(ui::bvLowered);
+    Client->SetBevelInner(ui::bvSpace);
     WebBrowser = new ui::TWebBrowser(this);
-    WebBrowser->SetParent(Panel1);
-    WebBrowser->SetBounds(2, 2, 518, 350);
+    WebBrowser->SetParent(Client);
+    WebBrowser->SetBounds(2, 2, 296, 126);
     WebBrowser->SetAlign(ui::alClient);
   }
 
-  void DefineBottom() {
-    Panel_Bottom = new ui::TPanel(this);
-    Panel_Bottom->SetParent(this);
-    Panel_Bottom->SetBounds(0, 385, 522, 41);
-    Panel_Bottom->SetAlign(ui::alBottom);
-    Panel_Bottom->SetBevelOuter(ui::bvNone);
-    // Wired before the buttons exist: it must not fire while the form is being built.
-    Panel_Bottom->OnResize() = [this](ui::TObject* Sender) { Panel_BottomResize(Sender); };
-    btn_OK = new ui::TButton(this);
-    btn_OK->SetParent(Panel_Bottom);
-    btn_OK->SetBounds(185, 10, 75, 25);
-    btn_Cancel = new ui::TButton(this);
-    btn_Cancel->SetParent(Panel_Bottom);
-    btn_Cancel->SetBounds(272, 10, 75, 25);
+  ui::TPanel* Panel(ui::TAlign Align, int Top, int Height) {
+    auto* Result = new ui::TPanel(this);
+    Result->SetParent(this);
+    Result->SetBounds(0, Top, 300, Height);
+    Result->SetAlign(Align);
+    Result->SetBevelOuter(ui::bvNone);
+    return Result;
   }
 
-  void Panel_BottomResize(ui::TObject* Sender) {
-    ResizedTo.push_back(static_cast<ui::TPanel*>(Sender)->Width());
-    const int X = Panel_Bottom->Width() - (btn_OK->Width() + btn_Cancel->Width() + 6);
-    btn_OK->SetLeft(X / 2);
-    btn_Cancel->SetLeft(btn_OK->Left() + btn_OK->Width() + 3);
+  void DefineLower() {
+    Lower = Panel(ui::alBottom, 160, 40);
+    Lower->OnResize() = [this](ui::TObject* Sender) { ResizedTo.push_back(static_cast<ui::TPanel*>(Sender)->Width()); };
+    auto* Button = new ui::TButton(this);
+    Button->SetParent(Lower);
+    Button->SetBounds(10, 10, 75, 25);
   }
 
-  ui::TPanel* Panel_Bottom = nullptr;
-  ui::TButton* btn_OK = nullptr;
-  ui::TButton* btn_Cancel = nullptr;
-  ui::TPanel* Panel2 = nullptr;
-  ui::TCheckBox* chk_FutureUpdate = nullptr;
-  ui::TPanel* Panel1 = nullptr;
+  ui::TPanel* Lower = nullptr;
+  ui::TPanel* Upper = nullptr;
+  ui::TPanel* Client = nullptr;
   ui::TWebBrowser* WebBrowser = nullptr;
   std::vector<int> ResizedTo;
 };
@@ -93,61 +71,40 @@ class LayoutTest : public ::testing::Test {
 ui::TRect Rect(int Left, int Top, int Width, int Height) { return {Left, Top, Left + Width, Top + Height}; }
 
 TEST_F(LayoutTest, BottomPanelsStackByStoredPositionAndTheClientPanelFillsTheRest) {
-  for (bool BottomFirst : {true, false}) {
-    SCOPED_TRACE(BottomFirst ? "defined bottom first" : "defined bottom last");
-    auto* Dialog = ui::Create<TInfoDialog>(nullptr, BottomFirst);
-    EXPECT_EQ(Dialog->Panel_Bottom->BoundsRect(), Rect(0, 385, 522, 41));
-    EXPECT_EQ(Dialog->Panel2->BoundsRect(), Rect(0, 354, 522, 31));
-    EXPECT_EQ(Dialog->Panel1->BoundsRect(), Rect(0, 0, 522, 354));
+  for (bool LowerFirst : {true, false}) {
+    SCOPED_TRACE(LowerFirst ? "lower panel defined first" : "lower panel defined last");
+    std::unique_ptr<TStackedForm> Form(ui::Create<TStackedForm>(nullptr, LowerFirst));
+    EXPECT_EQ(Form->Lower->BoundsRect(), Rect(0, 160, 300, 40));
+    EXPECT_EQ(Form->Upper->BoundsRect(), Rect(0, 130, 300, 30));
+    EXPECT_EQ(Form->Client->BoundsRect(), Rect(0, 0, 300, 130));
     // Inside the two one-pixel bevels.
-    EXPECT_EQ(Dialog->WebBrowser->BoundsRect(), Rect(2, 2, 518, 350));
-    // Inside the one-pixel frame.
-    EXPECT_EQ(Dialog->Panel2->ClientWidth(), 520);
-    EXPECT_EQ(Dialog->chk_FutureUpdate->BoundsRect(), Rect(8, 6, 497, 17));
-    if (BottomFirst) {
-      EXPECT_EQ(Dialog->TabList(), (std::vector<ui::TControl*>{Dialog->Panel_Bottom, Dialog->Panel2, Dialog->Panel1}));
-      Dialog->Panel1->SetTabOrder(0);
-      EXPECT_EQ(Dialog->TabList(), (std::vector<ui::TControl*>{Dialog->Panel1, Dialog->Panel_Bottom, Dialog->Panel2}));
-      EXPECT_EQ(Dialog->btn_Cancel->TabOrder(), 1);
-    }
-    delete Dialog;
+    EXPECT_EQ(Form->WebBrowser->BoundsRect(), Rect(2, 2, 296, 126));
   }
 }
 
-TEST_F(LayoutTest, BottomPanelResizeHandlerCentresTheButtons) {
-  auto* Dialog = ui::Create<TInfoDialog>(nullptr);
+TEST_F(LayoutTest, ResizeEventsFollowWidthChangesOfTheBottomPanel) {
+  std::unique_ptr<TStackedForm> Form(ui::Create<TStackedForm>(nullptr, true));
   // Once for the first layout, not while the definition was applied.
-  EXPECT_EQ(Dialog->ResizedTo, (std::vector<int>{522}));
-  EXPECT_EQ(Dialog->btn_OK->Left(), 183);
-  EXPECT_EQ(Dialog->btn_Cancel->Left(), 261);
-
-  struct TCase {
-    int Width, OkLeft, CancelLeft;
-  };
-  for (const TCase& Case : {TCase{523, 183, 261}, TCase{100, -28, 50}, TCase{101, -27, 51}, TCase{522, 183, 261}}) {
-    SCOPED_TRACE(Case.Width);
-    System().ResizeByUser(*Dialog, Case.Width, 426);
-    EXPECT_EQ(Dialog->ResizedTo.back(), Case.Width);
-    EXPECT_EQ(Dialog->btn_OK->Left(), Case.OkLeft);
-    EXPECT_EQ(Dialog->btn_Cancel->Left(), Case.CancelLeft);
-    EXPECT_EQ(Dialog->btn_OK->Top(), 10);
-    EXPECT_EQ(Dialog->Panel1->Width(), Case.Width);
+  EXPECT_EQ(Form->ResizedTo, (std::vector<int>{300}));
+  for (int Width : {301, 100, 300}) {
+    System().ResizeByUser(*Form, Width, 200);
+    ASSERT_FALSE(Form->ResizedTo.empty());
+    EXPECT_EQ(Form->ResizedTo.back(), Width);
+    EXPECT_EQ(Form->Client->Width(), Width);
   }
+  EXPECT_EQ(Form->ResizedTo.size(), 4u);
   // A change of height alone leaves the bottom panel's size, so no event.
-  const auto Events = Dialog->ResizedTo.size();
-  System().ResizeByUser(*Dialog, 522, 500);
-  EXPECT_EQ(Dialog->ResizedTo.size(), Events);
-  EXPECT_EQ(Dialog->Panel_Bottom->Top(), 459);
-  EXPECT_EQ(Dialog->Panel1->Height(), 428);
-  delete Dialog;
+  System().ResizeByUser(*Form, 300, 274);
+  EXPECT_EQ(Form->ResizedTo.size(), 4u);
+  EXPECT_EQ(Form->Lower->Top(), 234);
+  EXPECT_EQ(Form->Client->Height(), 204);
 }
 
 TEST_F(LayoutTest, BrowserNavigationIsRecorded) {
-  auto* Dialog = ui::Create<TInfoDialog>(nullptr);
-  Dialog->WebBrowser->Navigate(u"http://localhost/download/version.html");
-  EXPECT_EQ(Dialog->WebBrowser->LocationURL(), u"http://localhost/download/version.html");
+  std::unique_ptr<TStackedForm> Form(ui::Create<TStackedForm>(nullptr, true));
+  Form->WebBrowser->Navigate(u"http://localhost/download/version.html");
+  EXPECT_EQ(Form->WebBrowser->LocationURL(), u"http://localhost/download/version.html");
   EXPECT_EQ(System().Navigations(), (std::vector<std::u16string>{u"http://localhost/download/version.html"}));
-  delete Dialog;
 }
 
 TEST_F(LayoutTest, LabelAndImageSizeThemselves) {
