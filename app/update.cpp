@@ -129,6 +129,6 @@ void TForm18::WebUpdaterDownload(ui::TObject*, std::int32_t Total, std::int32_t 
 
 void TForm18::WebUpdaterDownloadError(ui::TObject*) {
   const std::u16string Message = Texts[10 + LanguageIndex] + u"\r\n" + Texts[15 + LanguageIndex];
-  ui::Application().MessageBox(Message, u"Error", ui::MB_OK | ui::MB_ICONERROR);
+  ui::Application().ShowMessageBox(Message, u"Error", ui::MsgBoxOk | ui::MsgBoxIconError);
   ui::Application().Terminate();
 }

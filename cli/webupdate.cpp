@@ -71,7 +71,7 @@ bool ApplyTrustStore(const std::string& Path) {
 int Verify(const std::string& File) {
   const sys::TFileHandle Handle = sys::OpenForReading(sys::Utf8ToUtf16(File));
   const trust::TTrustResult Result =
-      Handle ? trust::VerifyFileSignature(Handle.Get()) : trust::TTrustResult{false, "cannot open file", ""};
+      Handle ? trust::VerifyFileSignature(Handle) : trust::TTrustResult{false, "cannot open file", ""};
   std::cout << nlohmann::ordered_json{{"file", File},
                                       {"valid", Result.Valid},
                                       {"reason", Result.Reason},

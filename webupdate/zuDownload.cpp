@@ -9,7 +9,7 @@
 std::u16string TzuWebUpdate::GetClientFilePath() {
   const std::u16string Name = ClientFileNameOf(FClientFileName);
   if (sys::DirectoryExists(FTargetFolder)) return FTargetFolder + Name;
-  const std::u16string TempFolder = sys::GetTempPath();
+  const std::u16string TempFolder = sys::TempFolderPath();
   return TempFolder.empty() ? std::u16string{} : TempFolder + Name;
 }
 
@@ -41,10 +41,10 @@ void TzuWebUpdate::LaunchUpdate() {
   // The test reads exactly what the start runs: the user's own file that nobody else can
   // change, or for a program the private copy that then runs.
   shell::TFileToStart File(FFileName);
-  const trust::TTrustResult Trust = File ? trust::VerifyFileSignature(File.Tested().Get()) : trust::TTrustResult{};
+  const trust::TTrustResult Trust = File ? trust::VerifyFileSignature(File.Tested()) : trust::TTrustResult{};
   const std::intptr_t Result =
-      Trust.Valid ? shell::ShellExecute(ui::Application().MainFormHandle(), u"open", FFileName, FRunParameters, u"",
-                                        shell::SW_SHOWNORMAL, &File, Trust.SignedLength)
+      Trust.Valid ? shell::StartFile(ui::Application().MainFormHandle(), u"open", FFileName, FRunParameters, u"",
+                                        shell::ShowNormal, &File, Trust.SignedLength)
                   : 0;
   if (static_cast<std::uintptr_t>(Result) <= 32) DoCannotExecute();
   if (FOptions.Contains(uoTerminate)) ui::Application().Terminate();

@@ -9,7 +9,7 @@
 
 #include "embedded/sys_modules.h"
 #include "platform/inet/inet_module.h"
-#include "platform/sys/module.h"
+#include "platform/sys/module_posix.h"
 #include "platform/sys/text.h"
 
 namespace inet {

@@ -35,22 +35,22 @@ void EnterSessionAndFolder(gpointer DirectoryFd) {
 }
 
 std::intptr_t ResultOfLaunchError(const GError& Error) {
-  if (Error.domain != G_SPAWN_ERROR) return SE_ERR_NOASSOC;  // e.g. a terminal it needs is missing
+  if (Error.domain != G_SPAWN_ERROR) return ErrNoAssociation;  // e.g. a terminal it needs is missing
   switch (Error.code) {
     case G_SPAWN_ERROR_NOENT:
-      return SE_ERR_FNF;
+      return ErrFileNotFound;
     case G_SPAWN_ERROR_ACCES:
     case G_SPAWN_ERROR_PERM:
-      return SE_ERR_ACCESSDENIED;
+      return ErrAccessDenied;
     case G_SPAWN_ERROR_NOMEM:
     case G_SPAWN_ERROR_TOO_BIG:
-      return SE_ERR_OOM;
+      return ErrOutOfMemory;
     case G_SPAWN_ERROR_NOEXEC:
     case G_SPAWN_ERROR_INVAL:
     case G_SPAWN_ERROR_LIBBAD:
-      return ERROR_BAD_FORMAT;
+      return ErrBadFormat;
     default:
-      return SE_ERR_NOASSOC;
+      return ErrNoAssociation;
   }
 }
 
@@ -60,9 +60,9 @@ std::intptr_t OpenWithDefaultHandler(const std::string& Path, const struct stat&
                                      int DirectoryFd) {
   // The handler opens the file by its path; refuse when that no longer names the checked file.
   struct stat Current {};
-  if (lstat(Path.c_str(), &Current) != 0) return errno == ENOENT ? SE_ERR_FNF : SE_ERR_ACCESSDENIED;
+  if (lstat(Path.c_str(), &Current) != 0) return errno == ENOENT ? ErrFileNotFound : ErrAccessDenied;
   if (!S_ISREG(Current.st_mode) || Current.st_dev != Verified.st_dev || Current.st_ino != Verified.st_ino) {
-    return SE_ERR_ACCESSDENIED;
+    return ErrAccessDenied;
   }
 
   const TGChars ContentType(g_content_type_guess(Path.c_str(), reinterpret_cast<const guchar*>(Head.data()),
@@ -70,7 +70,7 @@ std::intptr_t OpenWithDefaultHandler(const std::string& Path, const struct stat&
   // On this platform every handler is a desktop entry; anything else has no way to be
   // started in a session of its own.
   const TGObjectPtr<GAppInfo> Handler(g_app_info_get_default_for_type(ContentType.get(), FALSE));
-  if (!Handler || !G_IS_DESKTOP_APP_INFO(Handler.get())) return SE_ERR_NOASSOC;
+  if (!Handler || !G_IS_DESKTOP_APP_INFO(Handler.get())) return ErrNoAssociation;
 
   const TGObjectPtr<GFile> Target(g_file_new_for_path(Path.c_str()));
   const TGChars Uri(g_file_get_uri(Target.get()));
@@ -83,7 +83,7 @@ std::intptr_t OpenWithDefaultHandler(const std::string& Path, const struct stat&
       nullptr, &RawError);
   const TGErrorPtr Error(RawError);
   if (Launched) return StartedResult;
-  return Error ? ResultOfLaunchError(*Error) : SE_ERR_NOASSOC;
+  return Error ? ResultOfLaunchError(*Error) : ErrNoAssociation;
 }
 
 }  // namespace shell

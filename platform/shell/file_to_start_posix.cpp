@@ -9,6 +9,7 @@
 
 #include "platform/shell/launch_posix.h"
 #include "platform/shell/shell.h"
+#include "platform/sys/files_posix.h"
 #include "platform/sys/text.h"
 
 namespace shell {
@@ -28,10 +29,10 @@ bool IsOwnUnsharedFile(const struct stat& Info) {
 sys::TFileHandle UnnamedFile(std::uint64_t Size) {
   if (Size <= InMemoryCopyLimit) {
     sys::TFileHandle File(memfd_create("verified-update", MFD_CLOEXEC));
-    if (File && fchmod(File.Get(), 0700) != 0) return {};
+    if (File && fchmod(sys::Fd(File), 0700) != 0) return {};
     return File;
   }
-  const std::u16string Folder = sys::GetTempPath();
+  const std::u16string Folder = sys::TempFolderPath();
   if (Folder.empty()) return {};
   // O_EXCL: it can never be given a name.
   return sys::TFileHandle(
@@ -44,7 +45,7 @@ sys::TFileHandle PrivateCopy(int Source, std::uint64_t Size) {
   if (!Copy) return Copy;
   off_t Offset = 0;
   while (static_cast<std::uint64_t>(Offset) < Size) {
-    const ssize_t Count = sendfile(Copy.Get(), Source, &Offset, Size - static_cast<std::uint64_t>(Offset));
+    const ssize_t Count = sendfile(sys::Fd(Copy), Source, &Offset, Size - static_cast<std::uint64_t>(Offset));
     if (Count < 0 && errno == EINTR) continue;
     if (Count <= 0) return {};  // an error, or the file is shorter than it was
   }
@@ -74,18 +75,18 @@ TFileToStart::TFileToStart(std::u16string_view File) {
   sys::TFileHandle Opened = sys::OpenForReading(File);
   struct stat Info {};
   std::string Head;
-  if (!Opened || fstat(Opened.Get(), &Info) != 0 || !IsOwnUnsharedFile(Info) || !ReadHead(Opened.Get(), Head)) return;
+  if (!Opened || fstat(sys::Fd(Opened), &Info) != 0 || !IsOwnUnsharedFile(Info) || !ReadHead(sys::Fd(Opened), Head)) return;
   FSize = static_cast<std::uint64_t>(Info.st_size);
   FIsCopy = IsElfImage(Head) || IsScript(Head);
-  FTested = FIsCopy ? PrivateCopy(Opened.Get(), FSize) : std::move(Opened);
+  FTested = FIsCopy ? PrivateCopy(sys::Fd(Opened), FSize) : std::move(Opened);
 }
 
 bool TFileToStart::KeepOnly(std::uint64_t Length) {
   if (!FIsCopy || !FTested) return false;
-  if (Length < FSize && ftruncate(FTested.Get(), static_cast<off_t>(Length)) != 0) return false;
+  if (Length < FSize && ftruncate(sys::Fd(FTested), static_cast<off_t>(Length)) != 0) return false;
   // The kernel runs no file that is open for writing; reopened for reading, the copy has
   // no writer left.
-  const std::string Self = "/proc/self/fd/" + std::to_string(FTested.Get());
+  const std::string Self = "/proc/self/fd/" + std::to_string(sys::Fd(FTested));
   sys::TFileHandle ReadOnly(open(Self.c_str(), O_RDONLY | O_CLOEXEC));
   if (!ReadOnly) return false;
   FTested = std::move(ReadOnly);

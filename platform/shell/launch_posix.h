@@ -1,5 +1,5 @@
 #pragma once
-// The two ways ShellExecute starts a file on a POSIX desktop.
+// The two ways StartFile starts a file on a POSIX desktop.
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 
 namespace shell {
 
-// What ShellExecute returns for a start: any value above 32 means success.
+// What StartFile returns for a start: any value above 32 means success.
 constexpr std::intptr_t StartedResult = 42;
 
 // The file's first bytes (up to 4096: enough to tell a program and to guess the type of
@@ -30,7 +30,7 @@ int StartExecutable(int Fd, bool IsScript, const std::vector<std::string>& Argum
 // Hands the file at Path to the desktop's default handler for its type, guessed from its
 // name and its first bytes (Head). Verified is the status of the descriptor that was
 // checked: the handler opens the file by its path, so Path must still name that file.
-// Returns a ShellExecute result.
+// Returns a StartFile result.
 std::intptr_t OpenWithDefaultHandler(const std::string& Path, const struct stat& Verified, std::string_view Head,
                                      int DirectoryFd);
 

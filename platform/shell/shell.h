@@ -8,15 +8,16 @@
 
 namespace shell {
 
-constexpr int SW_SHOWNORMAL = 1;
+// How the started program shows its window: normally.
+constexpr int ShowNormal = 1;
 
 // Windows-style results: above 32 on success, else one of these.
-constexpr std::intptr_t SE_ERR_FNF = 2;          // file not found
-constexpr std::intptr_t SE_ERR_PNF = 3;          // start folder not found
-constexpr std::intptr_t SE_ERR_ACCESSDENIED = 5;
-constexpr std::intptr_t SE_ERR_OOM = 8;
-constexpr std::intptr_t ERROR_BAD_FORMAT = 11;
-constexpr std::intptr_t SE_ERR_NOASSOC = 31;
+constexpr std::intptr_t ErrFileNotFound = 2;
+constexpr std::intptr_t ErrPathNotFound = 3;  // the start folder
+constexpr std::intptr_t ErrAccessDenied = 5;
+constexpr std::intptr_t ErrOutOfMemory = 8;
+constexpr std::intptr_t ErrBadFormat = 11;
+constexpr std::intptr_t ErrNoAssociation = 31;
 
 // A file held open from its signature test to its start, so that the bytes tested are the
 // bytes started. It opens only a regular file of this user that nobody else can write
@@ -57,7 +58,7 @@ class TFileToStart {
 // changed since, or whose path no longer names it, is not. Directory empty means the
 // current folder. The child outlives this program. Operation is "open" in any letter case
 // (the empty text means the same); any other verb has no association here.
-std::intptr_t ShellExecute(std::uintptr_t OwnerWindow, std::u16string_view Operation, std::u16string_view File,
+std::intptr_t StartFile(std::uintptr_t OwnerWindow, std::u16string_view Operation, std::u16string_view File,
                            std::u16string_view Parameters, std::u16string_view Directory, int ShowCmd,
                            TFileToStart* Verified = nullptr, std::uint64_t VerifiedLength = UINT64_MAX);
 

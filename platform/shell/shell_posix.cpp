@@ -10,7 +10,7 @@
 #include "platform/shell/command_line.h"
 #include "platform/shell/launch_posix.h"
 #include "platform/shell/shell.h"
-#include "platform/sys/files.h"
+#include "platform/sys/files_posix.h"
 #include "platform/sys/text.h"
 
 namespace shell {
@@ -25,19 +25,19 @@ std::intptr_t ResultOfErrno(int Error) {
     case ENOENT:
     case ENOTDIR:
     case ENAMETOOLONG:
-      return SE_ERR_FNF;
+      return ErrFileNotFound;
     case ENOMEM:
     case EAGAIN:
     case E2BIG:
     case EMFILE:
     case ENFILE:
-      return SE_ERR_OOM;
+      return ErrOutOfMemory;
     case ENOEXEC:
     case EINVAL:
     case ELIBBAD:
-      return ERROR_BAD_FORMAT;
+      return ErrBadFormat;
     default:  // EACCES, EPERM, ELOOP (a link), ETXTBSY (still being written) ...
-      return SE_ERR_ACCESSDENIED;
+      return ErrAccessDenied;
   }
 }
 
@@ -55,7 +55,7 @@ std::intptr_t StartVerifiedExecutable(int Fd, const struct stat& Info, bool Scri
 
 }  // namespace
 
-std::intptr_t ShellExecute(std::uintptr_t /*OwnerWindow*/, std::u16string_view Operation, std::u16string_view File,
+std::intptr_t StartFile(std::uintptr_t /*OwnerWindow*/, std::u16string_view Operation, std::u16string_view File,
                            std::u16string_view Parameters, std::u16string_view Directory, int /*ShowCmd*/,
                            TFileToStart* Verified, std::uint64_t VerifiedLength) {
   // Processes here have no owner window and no show state to take.
@@ -63,10 +63,10 @@ std::intptr_t ShellExecute(std::uintptr_t /*OwnerWindow*/, std::u16string_view O
   File = AsCString(File);
   Parameters = AsCString(Parameters);
   Directory = AsCString(Directory);
-  if (!Operation.empty() && !sys::SameTextIgnoreCase(Operation, u"open")) return SE_ERR_NOASSOC;
-  if (File.empty()) return SE_ERR_FNF;
+  if (!Operation.empty() && !sys::SameTextIgnoreCase(Operation, u"open")) return ErrNoAssociation;
+  if (File.empty()) return ErrFileNotFound;
   const std::string Path = sys::Utf16ToUtf8(File);
-  if (Verified != nullptr && !*Verified) return SE_ERR_ACCESSDENIED;
+  if (Verified != nullptr && !*Verified) return ErrAccessDenied;
 
   sys::TFileHandle OwnFile;
   if (Verified == nullptr) {
@@ -79,24 +79,24 @@ std::intptr_t ShellExecute(std::uintptr_t /*OwnerWindow*/, std::u16string_view O
   sys::TFileHandle Folder;
   if (!Directory.empty()) {
     Folder = sys::TFileHandle(open(sys::Utf16ToUtf8(Directory).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!Folder) return (errno == ENOENT || errno == ENOTDIR) ? SE_ERR_PNF : ResultOfErrno(errno);
-    if (faccessat(Folder.Get(), ".", X_OK, 0) != 0) return ResultOfErrno(errno);
+    if (!Folder) return (errno == ENOENT || errno == ENOTDIR) ? ErrPathNotFound : ResultOfErrno(errno);
+    if (faccessat(sys::Fd(Folder), ".", X_OK, 0) != 0) return ResultOfErrno(errno);
   }
 
   std::string Head;
-  if (!ReadHead(Opened.Get(), Head)) return ResultOfErrno(errno);
+  if (!ReadHead(sys::Fd(Opened), Head)) return ResultOfErrno(errno);
   const bool Program = IsElfImage(Head) || IsScript(Head);
   if (Verified != nullptr) {
     // A program runs only from the copy that its test read; a document, which its handler
     // opens by name, only while it is what was tested.
-    if (Program ? !Verified->KeepOnly(VerifiedLength) : Verified->IsCopy()) return SE_ERR_ACCESSDENIED;
+    if (Program ? !Verified->KeepOnly(VerifiedLength) : Verified->IsCopy()) return ErrAccessDenied;
   }
   struct stat Info {};
-  if (fstat(Opened.Get(), &Info) != 0) return ResultOfErrno(errno);
+  if (fstat(sys::Fd(Opened), &Info) != 0) return ResultOfErrno(errno);
   if (Verified != nullptr && !Program && static_cast<std::uint64_t>(Info.st_size) != Verified->Size())
-    return SE_ERR_ACCESSDENIED;
-  if (Program) return StartVerifiedExecutable(Opened.Get(), Info, IsScript(Head), Path, Parameters, Folder.Get());
-  return OpenWithDefaultHandler(Path, Info, Head, Folder.Get());
+    return ErrAccessDenied;
+  if (Program) return StartVerifiedExecutable(sys::Fd(Opened), Info, IsScript(Head), Path, Parameters, sys::Fd(Folder));
+  return OpenWithDefaultHandler(Path, Info, Head, sys::Fd(Folder));
 }
 
 }  // namespace shell

@@ -6,7 +6,7 @@
 #include <csignal>
 
 #include "platform/shell/launch_posix.h"
-#include "platform/sys/files.h"
+#include "platform/sys/files_posix.h"
 
 namespace shell {
 
@@ -72,12 +72,12 @@ int StartExecutable(int Fd, bool IsScript, const std::vector<std::string>& Argum
     // The program is the intermediate's child: once the intermediate ends, init adopts
     // and reaps it. _Fork, unlike fork, runs no handlers that might take locks.
     const pid_t Program = _Fork();
-    if (Program < 0) ReportAndExit(WriteEnd.Get(), errno);
+    if (Program < 0) ReportAndExit(sys::Fd(WriteEnd), errno);
     if (Program > 0) _exit(0);
-    ExecProgram(Fd, IsScript, Argv.data(), DirectoryFd, WriteEnd.Get());
+    ExecProgram(Fd, IsScript, Argv.data(), DirectoryFd, sys::Fd(WriteEnd));
   }
   WriteEnd.Close();
-  const int Error = ReadReportedError(ReadEnd.Get());
+  const int Error = ReadReportedError(sys::Fd(ReadEnd));
   int Status = 0;
   pid_t Waited;
   do {

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "platform/sys/locale.h"
+#include "platform/sys/locale_posix.h"
 #include "platform/sys/text.h"
 
 namespace sys {

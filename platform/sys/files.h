@@ -2,6 +2,7 @@
 // Files and folders. Paths are UTF-16 inside the system and UTF-8 on disk.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,32 +15,37 @@ namespace sys {
 // "updater-<uid>-XXXXXX/" beside it, the same one for the rest of the process while it
 // stays private: another user must never choose where our files go, nor stop us by being
 // first. Empty only when no private folder can be made.
-std::u16string GetTempPath();
+std::u16string TempFolderPath();
 
 // True when Path names an existing folder; the empty text never does.
 bool DirectoryExists(std::u16string_view Path);
 // True when Path names an existing file that is not a folder.
 bool FileExists(std::u16string_view Path);
 
-// An open file descriptor, closed once when the object goes.
+// An open file of the system, closed once when the object goes. What it holds is the
+// backend's own (a descriptor on POSIX, a handle on Windows); only backends look inside.
+// Both systems use -1 for "no file".
 class TFileHandle {
  public:
+  using TNative = std::intptr_t;
+  static constexpr TNative None = -1;
+
   TFileHandle() = default;
-  explicit TFileHandle(int Fd) : FFd(Fd) {}
-  TFileHandle(TFileHandle&& Other) noexcept : FFd(Other.Release()) {}
+  explicit TFileHandle(TNative Native) : FNative(Native) {}
+  TFileHandle(TFileHandle&& Other) noexcept : FNative(Other.Release()) {}
   TFileHandle& operator=(TFileHandle&& Other) noexcept;
   TFileHandle(const TFileHandle&) = delete;
   TFileHandle& operator=(const TFileHandle&) = delete;
   ~TFileHandle() { Close(); }
 
-  int Get() const { return FFd; }
-  explicit operator bool() const { return FFd >= 0; }
-  int Release();
-  // Closes the descriptor; false when the system reports an error (data may be lost).
+  TNative Native() const { return FNative; }
+  explicit operator bool() const { return FNative != None; }
+  TNative Release();
+  // Closes the file; false when the system reports an error (data may be lost).
   bool Close();
 
  private:
-  int FFd = -1;
+  TNative FNative = None;
 };
 
 // Opens Path for reading when it names a regular file, without following a link in its last

@@ -37,7 +37,7 @@ std::string MakeFreshFolder(std::string Template) {
 
 }  // namespace
 
-std::u16string GetTempPath() {
+std::u16string TempFolderPath() {
   const char* Base = std::getenv("TMPDIR");
   std::string Folder = (Base != nullptr && Base[0] == '/') ? Base : "/tmp";
   while (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
@@ -71,20 +71,21 @@ bool FileExists(std::u16string_view Path) {
 TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept {
   if (this != &Other) {
     Close();
-    FFd = Other.Release();
+    FNative = Other.Release();
   }
   return *this;
 }
 
-int TFileHandle::Release() {
-  const int Fd = FFd;
-  FFd = -1;
-  return Fd;
+TFileHandle::TNative TFileHandle::Release() {
+  const TNative Native = FNative;
+  FNative = None;
+  return Native;
 }
 
 bool TFileHandle::Close() {
-  if (FFd < 0) return true;
-  const int Result = ::close(Release());
+  if (!*this) return true;
+  const int Result = ::close(Fd(*this));
+  Release();
   return Result == 0 || errno == EINTR;
 }
 
@@ -92,12 +93,12 @@ TFileHandle OpenForReading(std::u16string_view Path) {
   // Opening a pipe for reading would wait for a writer; a device may do anything.
   TFileHandle File(::open(Utf16ToUtf8(Path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat Info{};
-  if (!File || fstat(File.Get(), &Info) != 0) return {};
+  if (!File || fstat(Fd(File), &Info) != 0) return {};
   if (!S_ISREG(Info.st_mode)) {
     errno = S_ISDIR(Info.st_mode) ? EISDIR : EACCES;
     return {};
   }
-  if (fcntl(File.Get(), F_SETFL, 0) != 0) return {};
+  if (fcntl(Fd(File), F_SETFL, 0) != 0) return {};
   return File;
 }
 
@@ -131,7 +132,7 @@ void TOutputFile::Write(const void* Data, std::size_t Count) {
 }
 
 void TOutputFile::Flush() {
-  const bool Written = WriteAll(FHandle.Get(), FBuffer.data(), FBuffer.size());
+  const bool Written = WriteAll(Fd(FHandle), FBuffer.data(), FBuffer.size());
   FBuffer.clear();
   if (!Written) ThrowLastError("cannot write file");
 }

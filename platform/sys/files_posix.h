@@ -8,6 +8,9 @@
 
 namespace sys {
 
+// The descriptor a file object holds.
+inline int Fd(const TFileHandle& File) { return static_cast<int>(File.Native()); }
+
 // Writes all Size bytes at the file's position, going on after interruptions. False (errno
 // set) on failure.
 bool WriteAll(int Fd, const void* Data, std::size_t Size);

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/sys/files.h"
-#include "platform/sys/locale.h"
+#include "platform/sys/files_posix.h"
+#include "platform/sys/locale_posix.h"
 
 namespace sys {
 
@@ -55,7 +55,7 @@ std::string ReadFile(const char* Path) {
   std::string Text;
   if (!File) return Text;
   char Block[4096];
-  for (ssize_t Count; (Count = read(File.Get(), Block, sizeof Block)) != 0;) {
+  for (ssize_t Count; (Count = read(Fd(File), Block, sizeof Block)) != 0;) {
     if (Count < 0) {
       if (errno == EINTR) continue;
       break;

@@ -1,4 +1,4 @@
-#include "platform/sys/module.h"
+#include "platform/sys/module_posix.h"
 
 #include <dlfcn.h>
 
@@ -11,9 +11,9 @@ namespace sys {
 const void* OpenModuleTable(const TModuleImage& Image) {
   // Sealed before it is opened, so the library mapped is the one built in.
   TFileHandle File = NewSealableMemoryFile(Image.Name);
-  if (!File || !WriteAll(File.Get(), Image.Bytes.data(), Image.Bytes.size()) || !SealContent(File.Get()))
+  if (!File || !WriteAll(Fd(File), Image.Bytes.data(), Image.Bytes.size()) || !SealContent(Fd(File)))
     return nullptr;
-  const std::string Path = "/proc/self/fd/" + std::to_string(File.Get());
+  const std::string Path = "/proc/self/fd/" + std::to_string(Fd(File));
   void* Library = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (Library == nullptr) return nullptr;
   using TEntry = const void* (*)();

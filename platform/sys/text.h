@@ -22,8 +22,7 @@ bool SameTextIgnoreCase(std::u16string_view A, std::u16string_view B);
 void AppendAnsiText(std::u16string& Text, const char* Bytes, std::size_t Count);
 void AppendAnsiText(std::u16string& Text, const char* Bytes, std::size_t Count, unsigned CodePage);
 
-// The ANSI code page in force and the one a locale name implies ("ru_RU.UTF-8" gives 1251).
+// The ANSI code page in force.
 unsigned GetACP();
-unsigned AnsiCodePageOfLocale(std::string_view LocaleName);
 
 }  // namespace sys

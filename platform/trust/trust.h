@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/sys/files.h"
+
 namespace trust {
 
 struct TTrustResult {
@@ -22,15 +24,14 @@ struct TTrustResult {
   std::uint64_t SignedLength = 0;
 };
 
-// Does the file open at Fd carry a valid signature from a signer we trust? Windows
-// executables (PE/COFF) carry an Authenticode signature; any other file a PKCS#7 signature
-// appended to it in the layout of Linux kernel module signatures. The file is read through
-// Fd with pread from its start, never whole into memory; Fd's offset is not moved and Fd is
-// not closed. Digests: SHA-256, SHA-384, SHA-512 (SHA-1 is refused). The signer needs the
+// Does the open File carry a valid signature from a signer we trust? Windows executables
+// (PE/COFF) carry an Authenticode signature; any other file a PKCS#7 signature appended to
+// it in the layout of Linux kernel module signatures. The file is read from its start,
+// never whole into memory; its position is not moved and it is not closed. Digests: SHA-256, SHA-384, SHA-512 (SHA-1 is refused). The signer needs the
 // code-signing extended key usage; a signer whose certificate has expired passes only with
 // a valid timestamp (RFC 3161 or legacy counter-signature) from while it was good.
 // Safe to call from any thread.
-TTrustResult VerifyFileSignature(int Fd);
+TTrustResult VerifyFileSignature(const sys::TFileHandle& File);
 
 // Replaces the trust anchors for the rest of the process by the certificates of a PEM
 // file. Until then the anchors built into the program apply (build setting

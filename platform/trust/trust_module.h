@@ -19,7 +19,7 @@ struct TTrustModule {
   // Called once, before anything else: the PEM text of the anchors built into the program
   // (empty: the system's CA bundle). The bytes stay for the rest of the process.
   void (*UseBuiltinAnchors)(const unsigned char* Pem, std::size_t Size);
-  // The calls of trust.h with the same meaning.
+  // The calls of trust.h with the same meaning, the file given by its descriptor.
   TTrustResult (*VerifyFileSignature)(int Fd);
   bool (*UseTrustStoreFile)(const std::string& PemPath, std::string& Reason);
 };

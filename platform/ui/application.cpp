@@ -52,8 +52,8 @@ std::uintptr_t TApplication::MainFormHandle() const {
   return FMainForm != nullptr ? FMainForm->FormPeer().Handle() : 0;
 }
 
-int TApplication::MessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) {
-  return FBackend->MessageBox(Text, Caption, Flags);
+int TApplication::ShowMessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) {
+  return FBackend->ShowMessageBox(Text, Caption, Flags);
 }
 
 void TApplication::FormDestroyed(TForm& Form) {

@@ -19,14 +19,14 @@ class TApplicationBackend;  // what a backend supplies; see backend.h
 class TForm;
 
 // Message box flags and answers, numbered as the Windows API numbers them.
-constexpr unsigned MB_OK = 0x00;
-constexpr unsigned MB_OKCANCEL = 0x01;
-constexpr unsigned MB_ICONERROR = 0x10;
-constexpr unsigned MB_ICONQUESTION = 0x20;
-constexpr unsigned MB_ICONWARNING = 0x30;
-constexpr unsigned MB_ICONINFORMATION = 0x40;
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
+constexpr unsigned MsgBoxOk = 0x00;
+constexpr unsigned MsgBoxOkCancel = 0x01;
+constexpr unsigned MsgBoxIconError = 0x10;
+constexpr unsigned MsgBoxIconQuestion = 0x20;
+constexpr unsigned MsgBoxIconWarning = 0x30;
+constexpr unsigned MsgBoxIconInformation = 0x40;
+constexpr int IdOk = 1;
+constexpr int IdCancel = 2;
 
 class TApplication : public TComponent {
  public:
@@ -80,9 +80,9 @@ class TApplication : public TComponent {
   std::uintptr_t MainFormHandle() const;
 
   // A modal message box: Text (CR LF separates lines), Caption as its title, an icon and
-  // buttons by Flags (MB_OK or MB_OKCANCEL, one MB_ICON... value). Returns the button
-  // chosen (IDOK, IDCANCEL); closing it otherwise counts as its last button.
-  int MessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags = MB_OK);
+  // buttons by Flags (MsgBoxOk or MsgBoxOkCancel, one MsgBoxIcon... value). Returns the button
+  // chosen (IdOk, IdCancel); closing it otherwise counts as its last button.
+  int ShowMessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags = MsgBoxOk);
 
   // Called by a form as it goes.
   void FormDestroyed(TForm& Form);

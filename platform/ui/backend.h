@@ -115,7 +115,7 @@ class TApplicationBackend {
   virtual bool HandleMessage() = 0;
   // The application has been terminated: wake any waiting loop so that it sees it.
   virtual void Terminate() = 0;
-  virtual int MessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) = 0;
+  virtual int ShowMessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) = 0;
   // The screen's resolution in pixels per inch, as the desktop sets it for text.
   virtual int ScreenPixelsPerInch() = 0;
 
@@ -131,8 +131,8 @@ class TApplicationBackend {
 };
 
 // Button numbers of a message box, from its flags.
-inline bool MessageBoxHasCancel(unsigned Flags) { return (Flags & 0x0F) == MB_OKCANCEL; }
-inline int MessageBoxEscapeResult(unsigned Flags) { return MessageBoxHasCancel(Flags) ? IDCANCEL : IDOK; }
+inline bool MessageBoxHasCancel(unsigned Flags) { return (Flags & 0x0F) == MsgBoxOkCancel; }
+inline int MessageBoxEscapeResult(unsigned Flags) { return MessageBoxHasCancel(Flags) ? IdCancel : IdOk; }
 
 std::unique_ptr<TApplicationBackend> CreateHeadlessBackend(TApplication& Owner);
 std::unique_ptr<TApplicationBackend> CreateGtkBackend(TApplication& Owner);

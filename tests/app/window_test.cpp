@@ -141,7 +141,7 @@ TEST_P(LocalisedError, UnreachableSiteShowsTheErrorInTheWindowsLanguage) {
   ASSERT_FALSE(Boxes.empty());
   EXPECT_EQ(Boxes[0].Text, Expected[GetParam()][2] + u"\r\n" + Expected[GetParam()][3]);
   EXPECT_EQ(Boxes[0].Caption, u"Error");
-  EXPECT_EQ(Boxes[0].Flags, ui::MB_OK | ui::MB_ICONERROR);
+  EXPECT_EQ(Boxes[0].Flags, ui::MsgBoxOk | ui::MsgBoxIconError);
   EXPECT_TRUE(Application.Terminated());
 }
 
@@ -152,7 +152,7 @@ TEST_F(WindowTest, FailedCheckReportsTwiceAndOnlyTheFirstBoxWaits) {
   int Shown = 0;
   System().OnMessageBox = [&](const ui::headless::TMessageBoxRecord&) {
     ++Shown;
-    return ui::IDOK;
+    return ui::IdOk;
   };
   Application.ProcessMessages();
   System().AdvanceTime(3000);

@@ -90,9 +90,9 @@ TEST_F(EngineTest, TargetFolderIsUsedOnlyWhenItExists) {
       {Folder.Text(), Folder.Text() + u"setup.bin"},
       // Joined as given: without a trailing separator the name runs on.
       {Folder.Text() + u"sub", Folder.Text() + u"subsetup.bin"},
-      {Folder.Text() + u"missing/", sys::GetTempPath() + u"setup.bin"},
-      {Folder.Text() + u"a-file", sys::GetTempPath() + u"setup.bin"},
-      {u"", sys::GetTempPath() + u"setup.bin"},
+      {Folder.Text() + u"missing/", sys::TempFolderPath() + u"setup.bin"},
+      {Folder.Text() + u"a-file", sys::TempFolderPath() + u"setup.bin"},
+      {u"", sys::TempFolderPath() + u"setup.bin"},
   };
   for (const auto& Case : Cases) {
     Engine.TargetFolder() = Case.TargetFolder;

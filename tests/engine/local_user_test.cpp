@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/sys/files.h"
+#include "platform/sys/files_posix.h"
 #include "platform/sys/text.h"
 #include "tests/engine/launch_fixture.h"
 #include "tests/engine/local_faults.h"
@@ -118,7 +118,7 @@ TEST_F(LocalUserTest, WhatHoldsTheTargetNameIsReplacedNeverWrittenThrough) {
     }
     if (Held && S_ISREG(Before.st_mode)) {
       char Old[16] = {};
-      EXPECT_EQ(pread(Held.Get(), Old, sizeof Old, 0), 8);
+      EXPECT_EQ(pread(sys::Fd(Held), Old, sizeof Old, 0), 8);
       EXPECT_STREQ(Old, "attacker");  // what the other user holds never saw our bytes
     }
   }

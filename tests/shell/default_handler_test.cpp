@@ -68,7 +68,7 @@ TEST(DefaultHandler, OpensADocumentWithTheHandlerOfItsTypeInItsOwnSession) {
 
   const int Result = ResultInChildProcess([&] {
     UseOnlyDesktopData(Folder.File("data"), Folder.File("empty"));
-    return shell::ShellExecute(0, u"open", Text(Document), u"--ignored", Text(StartFolder), shell::SW_SHOWNORMAL);
+    return shell::StartFile(0, u"open", Text(Document), u"--ignored", Text(StartFolder), shell::ShowNormal);
   });
   ASSERT_GT(Result, 32);
   ASSERT_TRUE(shelltest::WaitForFile(Report));
@@ -90,9 +90,9 @@ TEST(DefaultHandler, ReportsNoAssociationWhenNoHandlerTakesTheType) {
 
   const int Result = ResultInChildProcess([&] {
     UseOnlyDesktopData(Folder.File("empty"), Folder.File("empty"));
-    return shell::ShellExecute(0, u"open", Text(Document), u"", u"", shell::SW_SHOWNORMAL);
+    return shell::StartFile(0, u"open", Text(Document), u"", u"", shell::ShowNormal);
   });
-  EXPECT_EQ(Result, shell::SE_ERR_NOASSOC);
+  EXPECT_EQ(Result, shell::ErrNoAssociation);
 }
 
 TEST(DefaultHandler, RefusesADocumentWhosePathNoLongerNamesTheVerifiedFile) {
@@ -104,8 +104,8 @@ TEST(DefaultHandler, RefusesADocumentWhosePathNoLongerNamesTheVerifiedFile) {
   WriteFileBytes(Folder.File("swap"), "swapped\n");
   fs::rename(Folder.File("swap"), Document);
 
-  EXPECT_EQ(shell::ShellExecute(0, u"open", Text(Document), u"", u"", shell::SW_SHOWNORMAL, &Verified),
-            shell::SE_ERR_ACCESSDENIED);
+  EXPECT_EQ(shell::StartFile(0, u"open", Text(Document), u"", u"", shell::ShowNormal, &Verified),
+            shell::ErrAccessDenied);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/shell/shell.h"
-#include "platform/sys/files.h"
+#include "platform/sys/files_posix.h"
 #include "platform/sys/text.h"
 #include "tests/shell/child_output.h"
 #include "tests/support/temp_folder.h"
@@ -28,7 +28,7 @@ std::u16string Text(const fs::path& Path) { return sys::Utf8ToUtf16(Path.string(
 
 std::intptr_t Open(const fs::path& File, std::u16string_view Parameters = u"", std::u16string_view Directory = u"",
                    shell::TFileToStart* Verified = nullptr, std::uint64_t VerifiedLength = UINT64_MAX) {
-  return shell::ShellExecute(0, u"open", Text(File), Parameters, Directory, shell::SW_SHOWNORMAL, Verified,
+  return shell::StartFile(0, u"open", Text(File), Parameters, Directory, shell::ShowNormal, Verified,
                              VerifiedLength);
 }
 
@@ -140,8 +140,8 @@ TEST(StartExecutable, RunsOnlyTheTestedLeadingBytesOfAScript) {
     fs::permissions(Script, fs::perms::owner_read | fs::perms::owner_write);
     shell::TFileToStart File(Text(Script));
     ASSERT_TRUE(File);
-    const std::string Copy = fs::read_symlink("/proc/self/fd/" + std::to_string(File.Tested().Get()));
-    EXPECT_EQ(Copy.rfind(Filler == 0 ? "/memfd:" : sys::Utf16ToUtf8(sys::GetTempPath()), 0), 0u) << Copy;
+    const std::string Copy = fs::read_symlink("/proc/self/fd/" + std::to_string(sys::Fd(File.Tested())));
+    EXPECT_EQ(Copy.rfind(Filler == 0 ? "/memfd:" : sys::Utf16ToUtf8(sys::TempFolderPath()), 0), 0u) << Copy;
     // Changed in place once the copy exists: what runs is still what was tested.
     testsupport::WriteFileBytes(Script, "#!/bin/sh\n" + Unverified);
 
@@ -183,8 +183,8 @@ TEST(StartExecutable, StartsAnElfProgramInTheGivenFolderAndMakesItExecutableForI
   fs::permissions(Program, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                fs::perms::others_read);
 
-  const std::intptr_t Result = shell::ShellExecute(0, u"OPEN", Text(Program), u"'made by tool'", Folder.Text(),
-                                                   shell::SW_SHOWNORMAL);
+  const std::intptr_t Result = shell::StartFile(0, u"OPEN", Text(Program), u"'made by tool'", Folder.Text(),
+                                                   shell::ShowNormal);
   ASSERT_GT(Result, 32);
   EXPECT_TRUE(WaitForFile(Folder.File("made by tool")));
   EXPECT_EQ(fs::status(Program).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
@@ -211,17 +211,17 @@ TEST(StartExecutable, ReportsEachFailureAsItsWindowsCode) {
     std::intptr_t Expected;
   };
   const TCase Cases[] = {
-      {"missing file", u"open", Folder.File("missing"), u"", shell::SE_ERR_FNF},
-      {"empty file name", u"open", "", u"", shell::SE_ERR_FNF},
-      {"link not followed", u"open", Folder.File("link"), u"", shell::SE_ERR_ACCESSDENIED},
-      {"folder", u"open", Folder.Path(), u"", shell::SE_ERR_ACCESSDENIED},
-      {"ELF header on garbage", u"open", Folder.File("garbage"), u"", shell::ERROR_BAD_FORMAT},
-      {"missing interpreter", u"open", Folder.File("orphan"), u"", shell::SE_ERR_FNF},
-      {"other verb", u"print", Script, u"", shell::SE_ERR_NOASSOC},
-      {"missing start folder", u"open", Script, Text(Folder.File("missing")), shell::SE_ERR_PNF},
+      {"missing file", u"open", Folder.File("missing"), u"", shell::ErrFileNotFound},
+      {"empty file name", u"open", "", u"", shell::ErrFileNotFound},
+      {"link not followed", u"open", Folder.File("link"), u"", shell::ErrAccessDenied},
+      {"folder", u"open", Folder.Path(), u"", shell::ErrAccessDenied},
+      {"ELF header on garbage", u"open", Folder.File("garbage"), u"", shell::ErrBadFormat},
+      {"missing interpreter", u"open", Folder.File("orphan"), u"", shell::ErrFileNotFound},
+      {"other verb", u"print", Script, u"", shell::ErrNoAssociation},
+      {"missing start folder", u"open", Script, Text(Folder.File("missing")), shell::ErrPathNotFound},
   };
   for (const TCase& Case : Cases) {
-    EXPECT_EQ(shell::ShellExecute(0, Case.Operation, Text(Case.File), u"", Case.Directory, shell::SW_SHOWNORMAL),
+    EXPECT_EQ(shell::StartFile(0, Case.Operation, Text(Case.File), u"", Case.Directory, shell::ShowNormal),
               Case.Expected)
         << Case.Name;
   }

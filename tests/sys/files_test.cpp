@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/sys/files.h"
+#include "platform/sys/files_posix.h"
 #include "platform/sys/text.h"
 #include "tests/support/temp_folder.h"
 
@@ -17,7 +17,7 @@ using testsupport::TTempFolder;
 TEST(Files, TempPathIsAPrivateFolderEndingInASeparator) {
   TTempFolder Base;
   testsupport::TTmpDirScope Tmp(Base.Path());
-  const std::string Path = sys::Utf16ToUtf8(sys::GetTempPath());
+  const std::string Path = sys::Utf16ToUtf8(sys::TempFolderPath());
   EXPECT_EQ(Path, Base.Path().string() + "/updater-" + std::to_string(geteuid()) + "/");
   struct stat Info{};
   ASSERT_EQ(lstat(Path.c_str(), &Info), 0);
@@ -39,7 +39,7 @@ TEST(Files, TempPathTakenByALinkOrAnOpenFolderGivesAFreshPrivateFolder) {
       std::filesystem::create_directory(Usual);
       chmod(Usual.c_str(), 0777);
     }
-    const std::string Path = sys::Utf16ToUtf8(sys::GetTempPath());
+    const std::string Path = sys::Utf16ToUtf8(sys::TempFolderPath());
     EXPECT_EQ(Path.rfind(Usual.string() + "-", 0), 0u) << Path;
     EXPECT_EQ(Path.back(), '/');
     struct stat Info{};
@@ -47,7 +47,7 @@ TEST(Files, TempPathTakenByALinkOrAnOpenFolderGivesAFreshPrivateFolder) {
     EXPECT_TRUE(S_ISDIR(Info.st_mode));
     EXPECT_EQ(Info.st_uid, geteuid());
     EXPECT_EQ(Info.st_mode & 0777, 0700u);
-    EXPECT_EQ(sys::Utf16ToUtf8(sys::GetTempPath()), Path);
+    EXPECT_EQ(sys::Utf16ToUtf8(sys::TempFolderPath()), Path);
     EXPECT_EQ(std::filesystem::is_symlink(Usual), Link);
   }
 }
@@ -55,7 +55,7 @@ TEST(Files, TempPathTakenByALinkOrAnOpenFolderGivesAFreshPrivateFolder) {
 TEST(Files, TempPathIsEmptyWhenNoFolderCanBeMade) {
   TTempFolder Base;
   testsupport::TTmpDirScope Tmp(Base.Path() / "missing");
-  EXPECT_EQ(sys::GetTempPath(), u"");
+  EXPECT_EQ(sys::TempFolderPath(), u"");
 }
 
 TEST(Files, ExistenceTests) {
@@ -97,7 +97,7 @@ TEST(Files, OutputFileIsAlwaysANewPrivateFile) {
   EXPECT_FALSE(std::filesystem::exists(Folder.File("nowhere")));
   // The old file kept its content for whoever held it open.
   char Old[16] = {};
-  EXPECT_EQ(pread(Holder.Get(), Old, sizeof Old, 0), 11);
+  EXPECT_EQ(pread(sys::Fd(Holder), Old, sizeof Old, 0), 11);
   EXPECT_STREQ(Old, "old content");
 
   std::filesystem::create_directory(Folder.File("folder"));

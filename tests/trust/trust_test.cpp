@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sys/files.h"
+#include "platform/sys/files_posix.h"
 #include "platform/trust/trust.h"
 #include "tests/support/temp_folder.h"
 #include "tests/trust/fixture_set.h"
@@ -26,7 +26,7 @@ constexpr const char* ExpiredPublisher = "CN = Test Expired Publisher, O = Updat
 trust::TTrustResult VerifyPath(const std::filesystem::path& Path) {
   sys::TFileHandle File(open(Path.c_str(), O_RDONLY | O_CLOEXEC));
   EXPECT_TRUE(File) << Path;
-  return trust::VerifyFileSignature(File.Get());
+  return trust::VerifyFileSignature(File);
 }
 
 void UseTestAnchors() {
@@ -179,20 +179,20 @@ TEST_F(TrustTest, AppendedSignatures) {
 TEST_F(TrustTest, ReadsThroughTheDescriptorWithoutMovingOrClosingIt) {
   sys::TFileHandle File(open((FixtureFolder() / "scripts/valid.sh").c_str(), O_RDONLY | O_CLOEXEC));
   ASSERT_TRUE(File);
-  ASSERT_EQ(lseek(File.Get(), 17, SEEK_SET), 17);
-  EXPECT_TRUE(trust::VerifyFileSignature(File.Get()).Valid);
-  EXPECT_EQ(lseek(File.Get(), 0, SEEK_CUR), 17);
-  EXPECT_TRUE(trust::VerifyFileSignature(File.Get()).Valid) << "the descriptor stays usable";
+  ASSERT_EQ(lseek(sys::Fd(File), 17, SEEK_SET), 17);
+  EXPECT_TRUE(trust::VerifyFileSignature(File).Valid);
+  EXPECT_EQ(lseek(sys::Fd(File), 0, SEEK_CUR), 17);
+  EXPECT_TRUE(trust::VerifyFileSignature(File).Valid) << "the descriptor stays usable";
 }
 
 TEST_F(TrustTest, RefusesWhatIsNoRegularFile) {
   int Pipe[2];
   ASSERT_EQ(pipe(Pipe), 0);
   sys::TFileHandle ReadEnd(Pipe[0]), WriteEnd(Pipe[1]);
-  EXPECT_EQ(trust::VerifyFileSignature(ReadEnd.Get()).Reason, "not a regular file");
-  EXPECT_EQ(trust::VerifyFileSignature(-1).Reason, "not a regular file");
+  EXPECT_EQ(trust::VerifyFileSignature(ReadEnd).Reason, "not a regular file");
+  EXPECT_EQ(trust::VerifyFileSignature(sys::TFileHandle()).Reason, "not a regular file");
   sys::TFileHandle Folder(open(FixtureFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  EXPECT_EQ(trust::VerifyFileSignature(Folder.Get()).Reason, "not a regular file");
+  EXPECT_EQ(trust::VerifyFileSignature(Folder).Reason, "not a regular file");
 }
 
 // A signed file copied into a scratch file that the test then damages in place.
@@ -204,9 +204,9 @@ class TScratchCopy {
     FFile = sys::TFileHandle(open(FFolder.File("scratch").c_str(), O_RDWR | O_CLOEXEC));
   }
   const std::string& Bytes() const { return FBytes; }
-  int Fd() const { return FFile.Get(); }
-  void Truncate(std::size_t Size) { ASSERT_EQ(ftruncate(FFile.Get(), static_cast<off_t>(Size)), 0); }
-  void Put(std::size_t At, char Byte) { ASSERT_EQ(pwrite(FFile.Get(), &Byte, 1, static_cast<off_t>(At)), 1); }
+  const sys::TFileHandle& File() const { return FFile; }
+  void Truncate(std::size_t Size) { ASSERT_EQ(ftruncate(sys::Fd(FFile), static_cast<off_t>(Size)), 0); }
+  void Put(std::size_t At, char Byte) { ASSERT_EQ(pwrite(sys::Fd(FFile), &Byte, 1, static_cast<off_t>(At)), 1); }
 
  private:
   testsupport::TTempFolder FFolder;
@@ -218,10 +218,10 @@ TEST_F(TrustTest, EveryTruncationIsRefused) {
   for (const char* Name : {"pe/valid.exe", "pe/expired-timestamped.exe", "scripts/valid.sh"}) {
     SCOPED_TRACE(Name);
     TScratchCopy Copy(FixtureFolder() / Name);
-    ASSERT_TRUE(trust::VerifyFileSignature(Copy.Fd()).Valid);
+    ASSERT_TRUE(trust::VerifyFileSignature(Copy.File()).Valid);
     for (std::size_t Size = Copy.Bytes().size(); Size-- > 0;) {
       Copy.Truncate(Size);
-      trust::TTrustResult Result = trust::VerifyFileSignature(Copy.Fd());
+      trust::TTrustResult Result = trust::VerifyFileSignature(Copy.File());
       ASSERT_FALSE(Result.Valid) << "prefix of " << Size << " bytes";
       ASSERT_FALSE(Result.Reason.empty());
     }
@@ -233,7 +233,7 @@ TEST_F(TrustTest, EveryTruncationIsRefused) {
 // no meaning (the SignedData version, say), so there only the absence of trouble is checked.
 void CheckEveryByteChange(const std::filesystem::path& Image) {
   TScratchCopy Copy(Image);
-  ASSERT_TRUE(trust::VerifyFileSignature(Copy.Fd()).Valid);
+  ASSERT_TRUE(trust::VerifyFileSignature(Copy.File()).Valid);
   const std::string& Bytes = Copy.Bytes();
   auto Le32 = [&Bytes](std::size_t At) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(Bytes[At])) |
@@ -246,7 +246,7 @@ void CheckEveryByteChange(const std::filesystem::path& Image) {
   const std::size_t TableOffset = Le32(OptionalHeader + 144);
   for (std::size_t At = 0; At < Bytes.size(); ++At) {
     Copy.Put(At, static_cast<char>(Bytes[At] ^ 0x55));
-    trust::TTrustResult Result = trust::VerifyFileSignature(Copy.Fd());
+    trust::TTrustResult Result = trust::VerifyFileSignature(Copy.File());
     Copy.Put(At, Bytes[At]);
     ASSERT_FALSE(Result.Reason.empty());
     bool Hashed = At < TableOffset && (At < CheckSum || At >= CheckSum + 4);
@@ -270,7 +270,7 @@ TEST_F(TrustTest, EveryByteChangedInAScriptOrItsTrailer) {
   const std::size_t Content = testsupport::ReadFileBytes(FixtureFolder() / "scripts/unsigned.sh").size();
   for (std::size_t At = 0; At < Bytes.size(); ++At) {
     Copy.Put(At, static_cast<char>(Bytes[At] ^ 0x55));
-    trust::TTrustResult Result = trust::VerifyFileSignature(Copy.Fd());
+    trust::TTrustResult Result = trust::VerifyFileSignature(Copy.File());
     Copy.Put(At, Bytes[At]);
     ASSERT_FALSE(Result.Reason.empty());
     if (At < Content || At >= Trailer) {

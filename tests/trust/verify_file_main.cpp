@@ -34,7 +34,7 @@ int main(int Count, char** Arguments) {
     return 2;
   }
   auto Start = std::chrono::steady_clock::now();
-  trust::TTrustResult Result = trust::VerifyFileSignature(File.Get());
+  trust::TTrustResult Result = trust::VerifyFileSignature(File);
   std::chrono::duration<double> Elapsed = std::chrono::steady_clock::now() - Start;
   rusage Usage{};
   getrusage(RUSAGE_SELF, &Usage);

@@ -215,9 +215,9 @@ TEST_F(GtkTest, TerminateClosesAShownMessageBox) {
   bool TerminatedWhenItReturned = false;
   Failure.OnTimer() = [&](ui::TObject*) {
     Failure.SetEnabled(false);
-    Result = App->MessageBox(u"Could not download an important update from the server.\r\n"
+    Result = App->ShowMessageBox(u"Could not download an important update from the server.\r\n"
                              u"Check your internet connection, then run installer again.",
-                             u"Error", ui::MB_OK | ui::MB_ICONERROR);
+                             u"Error", ui::MsgBoxOk | ui::MsgBoxIconError);
     TerminatedWhenItReturned = App->Terminated();
   };
 
@@ -265,7 +265,7 @@ TEST_F(GtkTest, TerminateClosesAShownMessageBox) {
   });
   App->Run();
 
-  EXPECT_EQ(Result, ui::IDOK);
+  EXPECT_EQ(Result, ui::IdOk);
   EXPECT_TRUE(TerminatedWhenItReturned);
   ASSERT_NE(Box, nullptr);
   // The box has gone with its loop.

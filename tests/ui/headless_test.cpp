@@ -186,24 +186,24 @@ TEST_F(HeadlessTest, MessageBoxIsRecordedAndGivesActivationBack) {
     return 0;  // the user waits; the box ends by itself once nothing else can happen
   };
   const std::u16string Text = u"Could not download.\r\nCheck your connection.";
-  EXPECT_EQ(App.MessageBox(Text, u"Error", ui::MB_OK | ui::MB_ICONERROR), ui::IDOK);
+  EXPECT_EQ(App.ShowMessageBox(Text, u"Error", ui::MsgBoxOk | ui::MsgBoxIconError), ui::IdOk);
   EXPECT_FALSE(FormActiveDuringBox);
   // Closing the box hands activation back to the form.
   App.ProcessMessages();
   EXPECT_TRUE(Form->Active());
   EXPECT_EQ(Form->Activations, 2);
 
-  System().OnMessageBox = [](const ui::headless::TMessageBoxRecord&) { return ui::IDCANCEL; };
-  EXPECT_EQ(App.MessageBox(u"Go on?", u"Question", ui::MB_OKCANCEL | ui::MB_ICONQUESTION), ui::IDCANCEL);
+  System().OnMessageBox = [](const ui::headless::TMessageBoxRecord&) { return ui::IdCancel; };
+  EXPECT_EQ(App.ShowMessageBox(u"Go on?", u"Question", ui::MsgBoxOkCancel | ui::MsgBoxIconQuestion), ui::IdCancel);
 
   const auto& Boxes = System().MessageBoxes();
   ASSERT_EQ(Boxes.size(), 2u);
   EXPECT_EQ(Boxes[0].Text, Text);
   EXPECT_EQ(Boxes[0].Caption, u"Error");
-  EXPECT_EQ(Boxes[0].Flags, ui::MB_OK | ui::MB_ICONERROR);
-  EXPECT_EQ(Boxes[0].Result, ui::IDOK);
+  EXPECT_EQ(Boxes[0].Flags, ui::MsgBoxOk | ui::MsgBoxIconError);
+  EXPECT_EQ(Boxes[0].Result, ui::IdOk);
   EXPECT_FALSE(Boxes[0].EndedByTerminate);
-  EXPECT_EQ(Boxes[1].Result, ui::IDCANCEL);
+  EXPECT_EQ(Boxes[1].Result, ui::IdCancel);
   App.ProcessMessages();
   EXPECT_EQ(Form->Activations, 3);
 }
@@ -217,10 +217,10 @@ TEST_F(HeadlessTest, TerminateEndsEveryRunningModalLoop) {
   int BoxResult = 0;
   System().OnShowModal = [&](ui::TForm&) {
     // A message box on top of the modal dialog; the timer ends both loops.
-    BoxResult = App.MessageBox(u"First failure", u"Error", ui::MB_OK | ui::MB_ICONERROR);
+    BoxResult = App.ShowMessageBox(u"First failure", u"Error", ui::MsgBoxOk | ui::MsgBoxIconError);
   };
   EXPECT_EQ(Dialog->ShowModal(), ui::mrCancel);
-  EXPECT_EQ(BoxResult, ui::IDOK);
+  EXPECT_EQ(BoxResult, ui::IdOk);
   EXPECT_EQ(System().Now(), 500u);
   ASSERT_EQ(System().MessageBoxes().size(), 1u);
   EXPECT_TRUE(System().MessageBoxes()[0].EndedByTerminate);
@@ -229,9 +229,9 @@ TEST_F(HeadlessTest, TerminateEndsEveryRunningModalLoop) {
   bool Asked = false;
   System().OnMessageBox = [&](const ui::headless::TMessageBoxRecord&) {
     Asked = true;
-    return ui::IDOK;
+    return ui::IdOk;
   };
-  EXPECT_EQ(App.MessageBox(u"Second failure", u"Error", ui::MB_OK | ui::MB_ICONERROR), ui::IDOK);
+  EXPECT_EQ(App.ShowMessageBox(u"Second failure", u"Error", ui::MsgBoxOk | ui::MsgBoxIconError), ui::IdOk);
   EXPECT_FALSE(Asked);
   ASSERT_EQ(System().MessageBoxes().size(), 2u);
   EXPECT_TRUE(System().MessageBoxes()[1].EndedByTerminate);

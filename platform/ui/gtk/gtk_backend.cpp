@@ -91,7 +91,7 @@ class TGtkBackend final : public TApplicationBackend {
 
   void Terminate() override { g_main_context_wakeup(nullptr); }
 
-  int MessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) override;
+  int ShowMessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) override;
 
   int ScreenPixelsPerInch() override {
     // GTK sizes text by the desktop's font resolution (its settings' Xft/DPI, else the Xft.dpi
@@ -138,26 +138,26 @@ class TGtkBackend final : public TApplicationBackend {
   TMessagePump FPump;
 };
 
-int TGtkBackend::MessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) {
+int TGtkBackend::ShowMessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) {
   const int Escape = MessageBoxEscapeResult(Flags);
   if (FApplication.Terminated()) return Escape;
 
   GtkMessageType Type = GTK_MESSAGE_OTHER;
   const char* IconName = nullptr;
   switch (Flags & 0xF0) {
-    case MB_ICONERROR:
+    case MsgBoxIconError:
       Type = GTK_MESSAGE_ERROR;
       IconName = "dialog-error";
       break;
-    case MB_ICONQUESTION:
+    case MsgBoxIconQuestion:
       Type = GTK_MESSAGE_QUESTION;
       IconName = "dialog-question";
       break;
-    case MB_ICONWARNING:
+    case MsgBoxIconWarning:
       Type = GTK_MESSAGE_WARNING;
       IconName = "dialog-warning";
       break;
-    case MB_ICONINFORMATION:
+    case MsgBoxIconInformation:
       Type = GTK_MESSAGE_INFO;
       IconName = "dialog-information";
       break;
@@ -210,9 +210,9 @@ int TGtkBackend::MessageBox(const std::u16string& Text, const std::u16string& Ca
 
   switch (Answer.Response) {
     case GTK_RESPONSE_OK:
-      return IDOK;
+      return IdOk;
     case GTK_RESPONSE_CANCEL:
-      return IDCANCEL;
+      return IdCancel;
     default:
       return Escape;
   }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "embedded/sys_modules.h"
-#include "platform/sys/module.h"
+#include "platform/sys/module_posix.h"
 #include "platform/ui/gtk/gtk_peers.h"
 #include "platform/ui/gtk/gtk_probe.h"
 #include "platform/ui/gtk/webkit/web_view_module.h"

@@ -4,7 +4,7 @@
 // application exists.
 //
 // It behaves like a desktop: showing a form activates it once pending messages are
-// handled; a modal loop (ShowModal, MessageBox) deactivates the active form and gives
+// handled; a modal loop (ShowModal, ShowMessageBox) deactivates the active form and gives
 // activation back when it ends; timers fire only as the virtual clock advances, in the
 // order they fall due.
 
@@ -58,7 +58,7 @@ class THeadlessSystem {
   std::function<void(TForm& Form)> OnShowModal;
   // Message boxes likewise: OnMessageBox returns the button the user presses, or 0 to leave
   // the box open; then ModalResults; then the timers; with no timer left the box ends as if
-  // closed (IDOK for MB_OK, IDCANCEL for MB_OKCANCEL).
+  // closed (IdOk for MsgBoxOk, IdCancel for MsgBoxOkCancel).
   std::function<int(const TMessageBoxRecord& Box)> OnMessageBox;
   std::deque<int> ModalResults;
 

@@ -82,7 +82,7 @@ class THeadlessBackend final : public TApplicationBackend, public headless::THea
   }
   bool HandleMessage() override { return RunPending() || FireNextTimer(std::numeric_limits<std::uint64_t>::max()); }
   void Terminate() override {}
-  int MessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) override;
+  int ShowMessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) override;
   int ScreenPixelsPerInch() override { return PixelsPerInch; }
 
   std::unique_ptr<TFormPeer> CreateFormPeer(TForm& Form) override {
@@ -208,7 +208,7 @@ class THeadlessBackend final : public TApplicationBackend, public headless::THea
   std::vector<std::u16string> FNavigations;
 };
 
-int THeadlessBackend::MessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) {
+int THeadlessBackend::ShowMessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) {
   const std::size_t Index = FMessageBoxes.size();
   FMessageBoxes.push_back({Text, Caption, Flags, 0, false});
   const int Escape = MessageBoxEscapeResult(Flags);

@@ -6,7 +6,8 @@
 #include <cstddef>
 
 #include "embedded/sys_modules.h"
-#include "platform/sys/module.h"
+#include "platform/sys/files_posix.h"
+#include "platform/sys/module_posix.h"
 #include "platform/trust/trust_module.h"
 
 namespace trust {
@@ -33,8 +34,8 @@ const TTrustModule* Module() {
 
 }  // namespace
 
-TTrustResult VerifyFileSignature(int Fd) {
-  if (const TTrustModule* Checker = Module()) return Checker->VerifyFileSignature(Fd);
+TTrustResult VerifyFileSignature(const sys::TFileHandle& File) {
+  if (const TTrustModule* Checker = Module()) return Checker->VerifyFileSignature(sys::Fd(File));
   return {false, Unavailable, {}};
 }
 
