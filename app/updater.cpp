@@ -24,7 +24,7 @@ std::vector<std::span<const std::uint8_t>> ProgramIcon() {
 
 int main() {
   try {
-    ui::TApplication Application(ui::TBackendKind::Gtk);
+    ui::TApplication Application(ui::TBackendKind::Native);
     Application.Initialize();
     Application.SetMainFormOnTaskBar(true);
     Application.SetTitle(u"Software Update");

@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   const bool Desktop = Check->parsed() && Choices.ShowInfo;
   std::unique_ptr<ui::TApplication> Application;
   try {
-    Application = std::make_unique<ui::TApplication>(Desktop ? ui::TBackendKind::Gtk : ui::TBackendKind::Headless);
+    Application = std::make_unique<ui::TApplication>(Desktop ? ui::TBackendKind::Native : ui::TBackendKind::Headless);
   } catch (const std::runtime_error& Error) {
     std::cerr << "webupdate: --show-info needs a display: " << Error.what() << '\n';
     return ExitUsage;

@@ -9,12 +9,13 @@
 
 namespace sys {
 
-// The user's private temporary folder ($TMPDIR or /tmp, then "updater-<uid>/"), created
-// with mode 0700 when missing, owned by the user and not a link; ends in "/". When that
-// name is taken (by another user, a link, a folder open to others), a fresh private folder
-// "updater-<uid>-XXXXXX/" beside it, the same one for the rest of the process while it
-// stays private: another user must never choose where our files go, nor stop us by being
-// first. Empty only when no private folder can be made.
+// The user's private temporary folder, ending in a path separator; empty when there is none.
+// On Windows the system's answer (GetTempPathW), a folder of the user's own. On POSIX
+// systems $TMPDIR or /tmp, then "updater-<uid>/", created with mode 0700 when missing,
+// owned by the user and not a link; when that name is taken (by another user, a link, a
+// folder open to others), a fresh private folder "updater-<uid>-XXXXXX/" beside it, the
+// same one for the rest of the process while it stays private: another user must never
+// choose where our files go, nor stop us by being first.
 std::u16string TempFolderPath();
 
 // True when Path names an existing folder; the empty text never does.
@@ -49,8 +50,9 @@ class TFileHandle {
 };
 
 // Opens Path for reading when it names a regular file, without following a link in its last
-// component and without waiting should it name a pipe or a device. Invalid (errno set)
-// otherwise.
+// component and without waiting should it name a pipe or a device. Invalid otherwise (the
+// system's last error says why). On Windows nobody may write, rename or delete the file
+// while it is open.
 TFileHandle OpenForReading(std::u16string_view Path);
 
 // A new file of our own for writing, readable and writable by the user only. Whatever else
@@ -69,7 +71,10 @@ class TOutputFile {
   void Close();
 
  private:
+  static constexpr std::size_t BufferSize = 256 * 1024;
   void Flush();
+  // Throws std::system_error for the system's last error.
+  [[noreturn]] static void ThrowLastError(const char* What);
   TFileHandle FHandle;
   std::string FBuffer;
 };

@@ -16,12 +16,6 @@ namespace sys {
 
 namespace {
 
-constexpr std::size_t OutputBufferSize = 256 * 1024;
-
-[[noreturn]] void ThrowLastError(const char* What) {
-  throw std::system_error(errno, std::generic_category(), What);
-}
-
 // A folder only the current user can use: ours, not a link, no access for others.
 bool IsPrivateFolder(const std::string& Path) {
   struct stat Info{};
@@ -109,43 +103,17 @@ TOutputFile::TOutputFile(std::u16string_view Path) {
   if (unlink(Name.c_str()) != 0 && errno != ENOENT) ThrowLastError("cannot replace file");
   FHandle = TFileHandle(::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!FHandle) ThrowLastError("cannot create file");
-  FBuffer.reserve(OutputBufferSize);
+  FBuffer.reserve(BufferSize);
 }
 
-TOutputFile::~TOutputFile() {
-  try {
-    Close();
-  } catch (const std::system_error&) {
-    // Reported only to callers that close explicitly.
-  }
-}
-
-void TOutputFile::Write(const void* Data, std::size_t Count) {
-  if (!FHandle) throw std::system_error(EBADF, std::generic_category(), "file is closed");
-  if (FBuffer.size() + Count > OutputBufferSize) Flush();
-  if (Count >= OutputBufferSize) {
-    FBuffer.assign(static_cast<const char*>(Data), Count);
-    Flush();
-  } else {
-    FBuffer.append(static_cast<const char*>(Data), Count);
-  }
+void TOutputFile::ThrowLastError(const char* What) {
+  throw std::system_error(errno, std::generic_category(), What);
 }
 
 void TOutputFile::Flush() {
   const bool Written = WriteAll(Fd(FHandle), FBuffer.data(), FBuffer.size());
   FBuffer.clear();
   if (!Written) ThrowLastError("cannot write file");
-}
-
-void TOutputFile::Close() {
-  if (!FHandle) return;
-  try {
-    Flush();
-  } catch (...) {
-    FHandle.Close();
-    throw;
-  }
-  if (!FHandle.Close()) ThrowLastError("cannot close file");
 }
 
 bool WriteAll(int Fd, const void* Data, std::size_t Size) {

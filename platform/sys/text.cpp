@@ -1,8 +1,6 @@
 #include "platform/sys/text.h"
 
-#include <clocale>
-#include <cwctype>
-#include <locale.h>
+#include "platform/sys/utf16.h"
 
 namespace sys {
 
@@ -36,23 +34,6 @@ void AppendUtf8(std::string& Out, char32_t C) {
     Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
     Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
   }
-}
-
-// Simple case folding without touching the process's global locale.
-char32_t FoldCase(char32_t C) {
-  static const locale_t Utf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-  if (C < 0x80) return (C >= 'A' && C <= 'Z') ? C + 32 : C;
-  if (Utf8Locale == nullptr) return C;
-  return static_cast<char32_t>(towlower_l(static_cast<wint_t>(C), Utf8Locale));
-}
-
-// Reads one code point from UTF-16 at I (advancing it); lone surrogates stand for themselves.
-char32_t NextCodePoint(std::u16string_view Text, std::size_t& I) {
-  char32_t C = Text[I++];
-  if (C >= 0xD800 && C < 0xDC00 && I < Text.size() && Text[I] >= 0xDC00 && Text[I] < 0xE000) {
-    C = 0x10000 + ((C - 0xD800) << 10) + (Text[I++] - 0xDC00);
-  }
-  return C;
 }
 
 }  // namespace
@@ -94,14 +75,6 @@ std::string Utf16ToUtf8(std::u16string_view Text) {
     AppendUtf8(Out, C);
   }
   return Out;
-}
-
-bool SameTextIgnoreCase(std::u16string_view A, std::u16string_view B) {
-  std::size_t I = 0, J = 0;
-  while (I < A.size() && J < B.size()) {
-    if (FoldCase(NextCodePoint(A, I)) != FoldCase(NextCodePoint(B, J))) return false;
-  }
-  return I == A.size() && J == B.size();
 }
 
 }  // namespace sys

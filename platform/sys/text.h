@@ -16,9 +16,10 @@ std::string Utf16ToUtf8(std::u16string_view Text);
 // mapping (the comparison a Windows host makes with NORM_IGNORECASE).
 bool SameTextIgnoreCase(std::u16string_view A, std::u16string_view B);
 
-// Appends Count bytes of 8-bit text in an ANSI code page (by default the system's) to
-// Text, exactly one UTF-16 character for each byte (a zero byte included). A code page
-// without a table here reads as 1252.
+// Appends Count bytes of 8-bit text in the system's ANSI code page to Text, converted as the
+// system converts it: exactly one UTF-16 character for each byte (a zero byte included) in
+// the single-byte code pages. The second form reads the given single-byte code page by the
+// tables here, a code page without a table as 1252.
 void AppendAnsiText(std::u16string& Text, const char* Bytes, std::size_t Count);
 void AppendAnsiText(std::u16string& Text, const char* Bytes, std::size_t Count, unsigned CodePage);
 

@@ -14,7 +14,7 @@ TApplication* CurrentApplication = nullptr;
 
 TApplication::TApplication(TBackendKind Kind) : TComponent(nullptr), FKind(Kind) {
   assert(CurrentApplication == nullptr && "one application object per program");
-  FBackend = Kind == TBackendKind::Gtk ? CreateGtkBackend(*this) : CreateHeadlessBackend(*this);
+  FBackend = Kind == TBackendKind::Native ? CreateNativeBackend(*this) : CreateHeadlessBackend(*this);
   CurrentApplication = this;
 }
 

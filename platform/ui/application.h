@@ -13,7 +13,8 @@
 
 namespace ui {
 
-enum class TBackendKind { Headless, Gtk };
+// Native: the system's own windows (GTK 3 on Linux); Headless: in-process, without a display.
+enum class TBackendKind { Headless, Native };
 
 class TApplicationBackend;  // what a backend supplies; see backend.h
 class TForm;

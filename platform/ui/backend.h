@@ -135,6 +135,6 @@ inline bool MessageBoxHasCancel(unsigned Flags) { return (Flags & 0x0F) == MsgBo
 inline int MessageBoxEscapeResult(unsigned Flags) { return MessageBoxHasCancel(Flags) ? IdCancel : IdOk; }
 
 std::unique_ptr<TApplicationBackend> CreateHeadlessBackend(TApplication& Owner);
-std::unique_ptr<TApplicationBackend> CreateGtkBackend(TApplication& Owner);
+std::unique_ptr<TApplicationBackend> CreateNativeBackend(TApplication& Owner);
 
 }  // namespace ui

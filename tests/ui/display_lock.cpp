@@ -29,7 +29,7 @@ TDisplayLock::~TDisplayLock() { close(FFile); }  // closing releases the lock
 std::unique_ptr<ui::TApplication> StartDesktopApplication() {
   for (int Try = 1;; ++Try) {
     try {
-      return std::make_unique<ui::TApplication>(ui::TBackendKind::Gtk);
+      return std::make_unique<ui::TApplication>(ui::TBackendKind::Native);
     } catch (const std::runtime_error&) {
       if (Try == 5) throw;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -222,7 +222,7 @@ int TGtkBackend::ShowMessageBox(const std::u16string& Text, const std::u16string
 
 namespace ui {
 
-std::unique_ptr<TApplicationBackend> CreateGtkBackend(TApplication& Owner) {
+std::unique_ptr<TApplicationBackend> CreateNativeBackend(TApplication& Owner) {
   return std::make_unique<gtk::TGtkBackend>(Owner);
 }
 

@@ -1,0 +1,100 @@
+#include <windows.h>
+
+#include "platform/sys/files.h"
+#include "platform/sys/wide_win.h"
+
+namespace sys {
+
+namespace {
+
+HANDLE Handle(const TFileHandle& File) { return reinterpret_cast<HANDLE>(File.Native()); }
+
+// Failing calls give INVALID_HANDLE_VALUE, the -1 that a file object takes for "no file".
+TFileHandle FileObject(HANDLE Handle) { return TFileHandle(reinterpret_cast<TFileHandle::TNative>(Handle)); }
+
+DWORD Attributes(std::u16string_view Path) {
+  return Path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(Wide(Path).c_str());
+}
+
+}  // namespace
+
+// Asked twice: first for the length, the terminating zero included, then for the text.
+std::u16string TempFolderPath() {
+  const DWORD Needed = GetTempPathW(0, nullptr);
+  if (Needed == 0) return {};
+  std::wstring Folder(Needed, L'\0');
+  if (GetTempPathW(Needed, Folder.data()) == 0) return {};
+  return FromWide(std::wstring_view(Folder.c_str()));
+}
+
+bool DirectoryExists(std::u16string_view Path) {
+  const DWORD Found = Attributes(Path);
+  return Found != INVALID_FILE_ATTRIBUTES && (Found & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool FileExists(std::u16string_view Path) {
+  const DWORD Found = Attributes(Path);
+  return Found != INVALID_FILE_ATTRIBUTES && (Found & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept {
+  if (this != &Other) {
+    Close();
+    FNative = Other.Release();
+  }
+  return *this;
+}
+
+TFileHandle::TNative TFileHandle::Release() {
+  const TNative Native = FNative;
+  FNative = None;
+  return Native;
+}
+
+bool TFileHandle::Close() {
+  if (!*this) return true;
+  const BOOL Closed = CloseHandle(Handle(*this));
+  Release();
+  return Closed != FALSE;
+}
+
+// Others may read the file while it is open, never write, rename or delete it: the bytes
+// read stay the bytes on disk.
+TFileHandle OpenForReading(std::u16string_view Path) {
+  TFileHandle File = FileObject(CreateFileW(Wide(Path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (File && GetFileType(Handle(File)) != FILE_TYPE_DISK) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return {};
+  }
+  return File;
+}
+
+TOutputFile::TOutputFile(std::u16string_view Path) {
+  const std::wstring Name = Wide(Path);
+  // Whatever has the name goes first, so that the file is always a new one of our own.
+  if (!DeleteFileW(Name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) ThrowLastError("cannot replace file");
+  FHandle = FileObject(CreateFileW(Name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!FHandle) ThrowLastError("cannot create file");
+  FBuffer.reserve(BufferSize);
+}
+
+void TOutputFile::ThrowLastError(const char* What) {
+  throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), What);
+}
+
+void TOutputFile::Flush() {
+  const char* Bytes = FBuffer.data();
+  bool Written = true;
+  for (std::size_t Done = 0; Written && Done < FBuffer.size();) {
+    DWORD Count = 0;
+    Written = WriteFile(Handle(FHandle), Bytes + Done, static_cast<DWORD>(FBuffer.size() - Done), &Count, nullptr) &&
+              Count > 0;
+    Done += Count;
+  }
+  FBuffer.clear();
+  if (!Written) ThrowLastError("cannot write file");
+}
+
+}  // namespace sys
