@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ std::vector<std::string> EventNames(const TRun& Run) {
   for (const auto& Line : Run.Lines)
     if (Line.contains("event")) Names.push_back(Line["event"]);
   return Names;
+}
+
+std::vector<std::string> Warnings(const TRun& Run) {
+  std::vector<std::string> Texts;
+  for (const auto& Line : Run.Lines)
+    if (Line.contains("warning")) Texts.push_back(Line["warning"]);
+  return Texts;
 }
 
 class CommandLine : public ::testing::Test {
@@ -41,6 +49,7 @@ TEST_F(CommandLine, CheckPrintsEveryEventThenTheResult) {
   EXPECT_EQ(EventNames(Run), (std::vector<std::string>{"OnBeforeGetInfo", "OnAfterGetInfo", "OnUpdateAvailable",
                                                        "OnBeforeShowInfo", "OnGetClientFileName", "OnBeforeDownload",
                                                        "OnAfterDownload"}));
+  EXPECT_TRUE(Warnings(Run).empty());
   const auto& Result = Run.Lines.back();
   EXPECT_EQ(Result["result"], true);
   EXPECT_EQ(Result["ProductName"], "Tool");
@@ -57,7 +66,7 @@ TEST_F(CommandLine, ChoicesChangeTheOutcome) {
     std::string LastEvent;
   } Cases[] = {
       {"--decline", 1, "OnUpdateAvailable"},
-      {"--local-version 2.0", 1, "OnNoUpdateFound"},
+      {"--local-version 2.0", 3, "OnNoUpdateFound"},
       {"--local-version 10 --version-format string", 0, "OnAfterDownload"},
       {"--keep-existing", 1, "OnDownloadError"},  // the file of the case before exists now
   };
@@ -66,6 +75,70 @@ TEST_F(CommandLine, ChoicesChangeTheOutcome) {
     EXPECT_EQ(Run.Status, Case.Status) << Case.Options;
     EXPECT_EQ(EventNames(Run).back(), Case.LastEvent) << Case.Options;
   }
+}
+
+TEST_F(CommandLine, ExitStatusTellsARefusedInstallerAndNothingNewFromAFailure) {
+  Server.Set("/cut-short.html", testsupport::Page("<META NAME=\"zuProduct\" CONTENT=\"Tool\">\n"
+                                                  "<META NAME=\"zuVersion\" CONTENT=\"2.0\">\n"
+                                                  "<META NAME=\"zuDownload\" CONTENT=\"/cut.bin\">\n"));
+  testsupport::THttpResponse CutShort = testsupport::Page("installer");
+  CutShort.CutAfter = 3;
+  Server.Set("/cut.bin", CutShort);
+  const struct {
+    std::string Options;
+    std::string Page;
+    int Status;
+    std::string LastEvent;
+  } Cases[] = {
+      {"--no-run", "/download/version.html", 0, "OnAfterDownload"},
+      {"", "/download/version.html", 4, "OnCannotExecute"},  // setup.bin carries no signature
+      {"--local-version 2.0", "/download/version.html", 3, "OnNoUpdateFound"},
+      {"--no-run", "/missing.html", 1, "OnDownloadError"},  // a 404 page names no product
+      {"--no-run", "/cut-short.html", 1, "OnAfterDownload"},
+  };
+  for (const auto& Case : Cases) {
+    const TRun Run = RunWebUpdate("check --overwrite " + Common() + " " + Case.Options + " 127.0.0.1" + Case.Page);
+    EXPECT_EQ(Run.Status, Case.Status) << Case.Options << Case.Page;
+    EXPECT_EQ(EventNames(Run).back(), Case.LastEvent) << Case.Options << Case.Page;
+  }
+}
+
+TEST_F(CommandLine, ARefusedInstallerIsFollowedByTheSignatureVerdict) {
+  const TRun Run = RunWebUpdate("check --overwrite " + Common() + " 127.0.0.1/download/version.html");
+  ASSERT_GE(Run.Lines.size(), 3u);
+  const auto& Verdict = Run.Lines[Run.Lines.size() - 2];
+  EXPECT_EQ(Run.Lines[Run.Lines.size() - 3]["event"], "OnCannotExecute");
+  EXPECT_EQ(Verdict["file"], Folder.File("setup.bin").string());
+  EXPECT_EQ(Verdict["valid"], false);
+  EXPECT_EQ(Verdict["reason"], "no signature");
+}
+
+TEST_F(CommandLine, WarnsOfWhatTheEngineTakesAsWritten) {
+  const std::string Port = std::to_string(Server.Port());
+  Server.Set("/port-in-download.html",
+             testsupport::Page("<META NAME=\"zuProduct\" CONTENT=\"Tool\">\n<META NAME=\"zuVersion\" CONTENT=\"2.0\">\n"
+                               "<META NAME=\"zuDownload\" CONTENT=\"http://127.0.0.1:" + Port + "/setup.bin\">\n"));
+  std::filesystem::create_directory(Folder.File("sub"));
+  const struct {
+    std::string Arguments;
+    std::string Warning;
+  } Cases[] = {
+      {"page 127.0.0.1:" + Port + "/download/version.html", "use --port " + Port},
+      {"page https://127.0.0.1/download/version.html", "\"https:\" is taken as the host name"},
+      {"check --no-run --port " + Port + " --target-folder '" + Folder.File("sub").string() + "' 127.0.0.1/download/version.html",
+       "has no final /"},
+      {"check --no-run --port " + Port + " --target-folder '" + Folder.File("none").string() + "/' 127.0.0.1/download/version.html",
+       "is not an existing folder"},
+      {"check --no-run " + Common() + " 127.0.0.1/port-in-download.html", "leave the port out of zuDownload"},
+  };
+  for (const auto& Case : Cases) {
+    const TRun Run = RunWebUpdate(Case.Arguments);
+    const auto Texts = Warnings(Run);
+    ASSERT_EQ(Texts.size(), 1u) << Case.Arguments;
+    EXPECT_NE(Texts[0].find(Case.Warning), std::string::npos) << Texts[0];
+  }
+  // The engine took the folder as written: the name was appended to it.
+  EXPECT_TRUE(std::filesystem::exists(Folder.File("subsetup.bin")));
 }
 
 TEST_F(CommandLine, PasswordComesFromTheEnvironment) {
