@@ -22,60 +22,22 @@ done
 cmake --build "$build" --target webupdate_cli >/dev/null
 engine="$build/cli/webupdate"
 
+source bench/nginx_site.sh
 work=$(mktemp -d)
-nginx_pid=
-cleanup() {
-  if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
+cleanup() { stop_nginx; rm -rf "$work"; }
 trap cleanup EXIT
-mkdir -p "$work/www" "$work/out" "$work/nginx"
+mkdir -p "$work/www" "$work/out"
 
 for mib in "${sizes_mib[@]}"; do
   head -c "$(( mib * 1048576 ))" /dev/urandom >"$work/www/big$mib.bin"
-  cat >"$work/www/info$mib.html" <<PAGE
-<html><head>
-<META NAME="zuProduct" CONTENT="Bench">
-<META NAME="zuVersion" CONTENT="2.0">
-<META NAME="zuDownload" CONTENT="/big$mib.bin">
-<META NAME="zuClientSideName" CONTENT="big$mib.bin">
-</head><body>Bench</body></html>
-PAGE
+  write_info_page "$work/www/info$mib.html" "/big$mib.bin" "big$mib.bin"
 done
 
 # A free port: the kernel picks one, and it is handed straight to nginx.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat >"$work/nginx/nginx.conf" <<CONF
-daemon off;
-master_process off;
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log warn;
-events { worker_connections 64; }
-http {
-  access_log off;
-  sendfile on;
-  default_type application/octet-stream;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/www;
-  }
-}
-CONF
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" &
-nginx_pid=$!
-for _ in $(seq 50); do
-  curl -sf -o /dev/null "http://127.0.0.1:$port/info64.html" && break
-  sleep 0.1
-done
+start_nginx "$work" "$work/www" "$port"
 
 now_ns() { date +%s%N; }
-mb_per_s() { echo "$1 $2" | awk '{ printf "%.0f", $1 / ($2 / 1e9) / 1e6 }'; }
 
 printf '%8s %12s %12s %7s %16s\n' MiB curl_MB/s engine_MB/s ratio engine_peak_KiB
 for mib in "${sizes_mib[@]}"; do
@@ -87,7 +49,7 @@ for mib in "${sizes_mib[@]}"; do
     start=$(now_ns)
     curl -s -o "$work/out/big$mib.bin" "http://127.0.0.1:$port/big$mib.bin"
     took=$(( $(now_ns) - start ))
-    if [ "$best_curl" -eq 0 ] || [ "$took" -lt "$best_curl" ]; then best_curl=$took; fi
+    best_curl=$(best_ns "$best_curl" "$took")
 
     rm -f "$work/out/big$mib.bin"
     start=$(now_ns)
@@ -96,7 +58,7 @@ for mib in "${sizes_mib[@]}"; do
       { echo "the engine failed:" >&2; cat "$work/engine.log" >&2; exit 1; }
     took=$(( $(now_ns) - start ))
     cmp -s "$work/www/big$mib.bin" "$work/out/big$mib.bin" || { echo "the engine's file differs" >&2; exit 1; }
-    if [ "$best_engine" -eq 0 ] || [ "$took" -lt "$best_engine" ]; then best_engine=$took; fi
+    best_engine=$(best_ns "$best_engine" "$took")
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
     [ "$rss" -gt "$peak" ] && peak=$rss
   done

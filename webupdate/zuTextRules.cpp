@@ -50,6 +50,11 @@ std::u16string ExtractContent(std::u16string_view Line) {
   return Marker == std::u16string::npos ? std::u16string{} : UpToQuote(Line, Marker + 9);
 }
 
+bool SameHostName(std::u16string_view A, std::u16string_view B) {
+  return std::equal(A.begin(), A.end(), B.begin(), B.end(),
+                    [](char16_t X, char16_t Y) { return AsciiUpper(X) == AsciiUpper(Y); });
+}
+
 std::u16string ClientFileNameOf(std::u16string_view FileName) {
   const std::size_t Separator = FileName.find_last_of(u"\\/");
   std::u16string_view Name = Separator == std::u16string_view::npos ? FileName : FileName.substr(Separator + 1);

@@ -22,6 +22,10 @@ std::u16string TagNameOf(std::u16string_view Line, bool& Found);
 // (any letter case), at most 254 characters; empty when the line has none.
 std::u16string ExtractContent(std::u16string_view Line);
 
+// Host names are equal when they differ at most in the case of ASCII letters. Nothing
+// else is folded: a locale's rules would make "İ" (I with a dot) equal to "i".
+bool SameHostName(std::u16string_view A, std::u16string_view B);
+
 // The last path component of a file name from the page ("\" and "/" both separate), with
 // a drive prefix removed; "." and ".." count as empty. The page never chooses a folder.
 std::u16string ClientFileNameOf(std::u16string_view FileName);

@@ -4,9 +4,11 @@
 
 #include "platform/inet/inet.h"
 #include "platform/sys/files.h"
+#include "platform/sys/integer_text.h"
 #include "platform/sys/text.h"
 #include "platform/ui/application.h"
-#include "webupdate/zuVersionRules.h"
+#include "webupdate/zuSizeRules.h"
+#include "webupdate/zuTextRules.h"
 #include "webupdate/zuWebUpdate.h"
 
 namespace {
@@ -58,7 +60,7 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
     if (Host.empty()) Host = InfoHost;
     // The credentials belong to the product's own site: an address taken from a page must
     // not carry them to another host.
-    const bool OwnSite = sys::SameTextIgnoreCase(Host, InfoHost);
+    const bool OwnSite = SameHostName(Host, InfoHost);
 
     // Declared in the order they are taken, so that the error path releases the file, then
     // the length buffer, then the handles.
@@ -68,6 +70,12 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
                                             OwnSite ? UserName : u"", OwnSite ? Password : u"");
     Handles.Request =
         inet::HttpOpenRequest(Handles.Connect.get(), u"GET", Path, u"HTTP/1.0", {u"*/*"}, inet::INTERNET_FLAG_RELOAD);
+    // While the client waits for the server the window stays serviced, and an abort asked
+    // for there ends the wait; it is then served at the next check point.
+    inet::InternetSetWaitHook(Handles.Request.get(), [this] {
+      ui::Application().ProcessMessages();
+      return !FAborting;
+    });
     inet::HttpSendRequest(Handles.Request.get());
     if (FAborting) {
       FDownloadResult = false;
@@ -83,7 +91,7 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
 
     std::u16string Gathered;
     if (FDownloadResult || !RequireSize) {
-      if (FDownloadResult && !TryReadInteger(LengthBuffer.get(), FFileSize))
+      if (FDownloadResult && !sys::TryReadInteger(LengthBuffer.get(), FFileSize))
         throw std::invalid_argument("Content-Length is not an integer");
       FDownloadedSize = 0;
       std::optional<sys::TOutputFile> File;
@@ -99,7 +107,13 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
         std::uint32_t Count = 0;
         const bool Read = inet::InternetReadFile(Handles.Request.get(), Chunk, ChunkSize, Count);
         FDownloadSize = Count;
+        if (!Read && FAborting) continue;  // the read gave up waiting on an abort
         if (!Read || FDownloadSize == 0) break;
+        if (File && ReceivedBeyondAnnounced(FFileSize, FDownloadedSize + FDownloadSize)) {
+          // The download has failed; bytes beyond the announced length are never stored.
+          FDownloadedSize += FDownloadSize;
+          break;
+        }
         if (File) {
           File->Write(Chunk, FDownloadSize);
         } else {
@@ -112,7 +126,7 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
       }
 
       if (File) {
-        FDownloadResult = static_cast<std::int64_t>(FFileSize) == static_cast<std::int64_t>(FDownloadedSize);
+        FDownloadResult = ReceivedAsAnnounced(FFileSize, FDownloadedSize);
         File->Close();
       } else {
         FDownloadResult = FDownloadedSize != 0;

@@ -5,16 +5,11 @@
 
 #include <string>
 
+#include "platform/sys/integer_text.h"
+
 namespace {
 
 bool IsDigit(char16_t C) { return C >= u'0' && C <= u'9'; }
-
-int HexDigit(char16_t C) {
-  if (IsDigit(C)) return C - u'0';
-  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
-  if (C >= u'A' && C <= u'F') return C - u'A' + 10;
-  return -1;
-}
 
 // Skips leading blanks and reads an optional sign.
 std::u16string_view SkipBlanksAndSign(std::u16string_view Text, bool& Negative) {
@@ -48,34 +43,9 @@ bool NumberIsNewer(std::u16string_view Local, std::u16string_view Offered) {
 
 }  // namespace
 
-bool TryReadInteger(std::u16string_view Text, std::int32_t& Result) {
-  bool Negative = false;
-  Text = SkipBlanksAndSign(Text, Negative);
-  bool Hex = false;
-  for (std::u16string_view Prefix : {u"0x", u"0X", u"$", u"x", u"X"}) {
-    if (Text.starts_with(Prefix)) {
-      Text.remove_prefix(Prefix.size());
-      Hex = true;
-      break;
-    }
-  }
-  if (Text.empty()) return false;
-  std::uint64_t Value = 0;
-  const std::uint64_t Limit = Hex ? 0xFFFFFFFFull : (Negative ? 2147483648ull : 2147483647ull);
-  for (char16_t C : Text) {
-    const int Digit = Hex ? HexDigit(C) : (IsDigit(C) ? C - u'0' : -1);
-    if (Digit < 0) return false;
-    Value = Value * (Hex ? 16 : 10) + static_cast<unsigned>(Digit);
-    if (Value > Limit) return false;
-  }
-  const auto Pattern = static_cast<std::uint32_t>(Value);
-  Result = static_cast<std::int32_t>(Negative ? 0u - Pattern : Pattern);
-  return true;
-}
-
 std::int32_t ReadVersionInteger(std::u16string_view Text) {
   std::int32_t Value = 0;
-  return TryReadInteger(Text, Value) ? Value : 0;
+  return sys::TryReadInteger(Text, Value) ? Value : 0;
 }
 
 bool ReadVersionNumber(std::u16string_view Text, double& Value) {

@@ -7,12 +7,7 @@
 
 #include "webupdate/zuWebUpdate.h"
 
-// An integer: blanks, an optional sign, then decimal digits, or hexadecimal ones after "$",
-// "x", "X", "0x" or "0X" (a 32-bit pattern). The whole text must be used. False for any
-// other text and for a value out of range.
-bool TryReadInteger(std::u16string_view Text, std::int32_t& Value);
-
-// An integer component (TryReadInteger); any text that is not an integer gives 0.
+// An integer component (sys::TryReadInteger); any text that is not an integer gives 0.
 std::int32_t ReadVersionInteger(std::u16string_view Text);
 
 // A decimal number: blanks, an optional sign, digits with at most one ".", an optional

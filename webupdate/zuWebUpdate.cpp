@@ -70,6 +70,8 @@ std::u16string TzuWebUpdate::Version() const { return VersionText(FVersion); }
 
 void TzuWebUpdate::Abort() { FAborting = true; }
 
+// The count fits the event's type: a download stops before it passes the announced
+// length (at most the largest signed 32-bit value), a page before it passes its bound.
 void TzuWebUpdate::DoDownload() {
   Fire(FOnDownload, this, FFileSize, static_cast<std::int32_t>(FDownloadedSize));
 }

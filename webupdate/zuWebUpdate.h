@@ -216,7 +216,7 @@ class TzuWebUpdate : public ui::TComponent {
   bool FDownloadResult = false;
   std::int32_t FFileSize = 0;
   std::uint32_t FDownloadSize = 0;
-  std::uint32_t FDownloadedSize = 0;
+  std::uint64_t FDownloadedSize = 0;  // 64 bits: never wraps round to the announced length
   std::u16string FTargetFolder;
   std::uint32_t FHTTPPort = 0;
 };

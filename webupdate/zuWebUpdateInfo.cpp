@@ -1,9 +1,9 @@
 #include "webupdate/zuWebUpdateInfo.h"
 
-// Sizes are pixels as designed (96 pixels per inch, text 13 pixels high) and the framework
-// never rescales a form, so the dialog keeps them whatever the display's density: what a
-// form that is not scaled asks for. The help context the design names (1034) has nothing
-// to lead to: the program has no help file, and the framework no help system.
+// Sizes are pixels as designed (96 pixels per inch, text 13 pixels high), and the dialog is
+// not scaled: it keeps them whatever the screen's resolution. The help context the design
+// names (1034) has nothing to lead to: the program has no help file, and the framework no
+// help system.
 Tfrm_ShowInfoUpdate::Tfrm_ShowInfoUpdate(ui::TComponent* AOwner) : ui::TForm(AOwner) {
   // Left and top are stored but unused: the dialog is centred on the screen when shown.
   SetBounds(317, 181, 522, 426);  // the client area; the frame lies outside it
@@ -11,6 +11,7 @@ Tfrm_ShowInfoUpdate::Tfrm_ShowInfoUpdate(ui::TComponent* AOwner) : ui::TForm(AOw
   SetCaption(u"zuWebUpdate");
   SetFont(u"MS Sans Serif", -11);
   SetPosition(ui::poScreenCenter);
+  SetScaled(false);
 
   Panel_Bottom = new ui::TPanel(this);
   Panel_Bottom->SetParent(this);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "embedded/sys_modules.h"
 #include "platform/inet/inet_module.h"
@@ -49,6 +50,10 @@ HINTERNET HttpOpenRequest(TInternetObject* Connect, std::u16string_view Verb, st
   for (const std::u16string_view Type : AcceptTypes) Types.push_back(sys::Utf16ToUtf8(Type));
   return HINTERNET(Module()->OpenRequest(Connect, sys::Utf16ToUtf8(Verb), sys::Utf16ToUtf8(ObjectName),
                                          sys::Utf16ToUtf8(Version), Types));
+}
+
+void InternetSetWaitHook(TInternetObject* Request, TWaitHook Hook) {
+  if (Request != nullptr) Module()->SetWaitHook(Request, std::move(Hook));
 }
 
 bool HttpSendRequest(TInternetObject* Request) { return Request != nullptr && Module()->SendRequest(Request); }

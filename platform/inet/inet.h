@@ -3,8 +3,18 @@
 // to a host, open a GET request, send it, ask for its content length, read the body in
 // pieces, close. Every call accepts a null handle and then fails, so a caller may make
 // them in sequence and look only at the later results.
+//
+// Everything a server sends is bounded. Connecting may take 60 s. After that a request
+// must receive at least 32 KiB in every 60 s that it spends waiting for the network
+// (about 4.4 kbit/s; a 56 kbit/s modem line carries more than ten times that): a server
+// that trickles bytes to hold a request open fails it like a cut connection.
+//
+// The body comes as the server sent it: the only transfer coding undone is "chunked",
+// which merely frames the body; a response with any other (gzip ...) fails, and content
+// codings are never decoded.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -48,6 +58,13 @@ HINTERNET HttpOpenRequest(TInternetObject* Connect, std::u16string_view Verb, st
                           std::u16string_view Version, const std::vector<std::u16string_view>& AcceptTypes,
                           std::uint32_t Flags);
 
+// While a request waits for the network (HttpSendRequest for the headers, InternetReadFile
+// for body bytes), Hook runs at least every 100 ms, so that a caller on a window's thread
+// can keep its window serviced. When Hook returns false the waiting call gives up and
+// fails as on a cut connection; the request is of no further use.
+using TWaitHook = std::function<bool()>;
+void InternetSetWaitHook(TInternetObject* Request, TWaitHook Hook);
+
 // Sends the request and waits for the final response's headers (up to 10 redirections
 // followed, to http and https only). True when they arrived.
 bool HttpSendRequest(TInternetObject* Request);
@@ -59,7 +76,9 @@ bool HttpQueryContentLength(TInternetObject* Request, char16_t* Buffer, std::uin
 
 // Reads up to NumberOfBytesToRead bytes of the body. True with a count of 0 at the end of
 // the body; false on a failure (connection cut, time-out), also when the body ended short
-// of a Content-Length that is a plain number, once every byte received has been read.
+// of its Content-Length, once every byte received has been read. The body ends at the
+// Content-Length when sys::TryReadInteger reads it as a length that is not negative, the
+// reading the engine gives it; otherwise at the end of the connection.
 bool InternetReadFile(TInternetObject* Request, void* Buffer, std::uint32_t NumberOfBytesToRead,
                       std::uint32_t& NumberOfBytesRead);
 

@@ -135,6 +135,10 @@ bool SendRequest(TInternetObject* Request) {
   return Target != nullptr && Target->Transfer().Send();
 }
 
+void SetWaitHook(TInternetObject* Request, std::function<bool()> Hook) {
+  if (TRequest* Target = As<TRequest>(Request)) Target->Transfer().SetWaitHook(std::move(Hook));
+}
+
 bool ContentLength(TInternetObject* Request, std::string& Value) {
   TRequest* Target = As<TRequest>(Request);
   if (Target == nullptr) return false;
@@ -153,7 +157,7 @@ bool ReadFile(TInternetObject* Request, void* Buffer, std::uint32_t NumberOfByte
 
 void Close(TInternetObject* Handle) { delete Handle; }
 
-constexpr TInetModule Module = {UPDATER_INET_MODULE_VERSION, Open, Connect, OpenRequest, SendRequest,
+constexpr TInetModule Module = {UPDATER_INET_MODULE_VERSION, Open, Connect, OpenRequest, SetWaitHook, SendRequest,
                                 ContentLength, ReadFile, Close};
 
 }  // namespace

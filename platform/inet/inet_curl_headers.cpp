@@ -62,14 +62,27 @@ bool TResponseHeaders::Add(std::string_view Line) {
   return true;
 }
 
-std::optional<std::string_view> TResponseHeaders::Value(std::string_view Name) const {
+std::vector<std::string_view> TResponseHeaders::Values(std::string_view Name) const {
+  std::vector<std::string_view> Found;
   for (std::size_t I = 1; I < FLines.size(); ++I) {
     const std::string_view Line = FLines[I];
     const std::size_t Colon = Line.find(':');
     if (Colon == std::string_view::npos) continue;
-    if (SameName(Trim(Line.substr(0, Colon)), Name)) return Trim(Line.substr(Colon + 1));
+    if (SameName(Trim(Line.substr(0, Colon)), Name)) Found.push_back(Trim(Line.substr(Colon + 1)));
   }
-  return std::nullopt;
+  return Found;
+}
+
+std::optional<std::string_view> TResponseHeaders::Value(std::string_view Name) const {
+  const std::vector<std::string_view> Found = Values(Name);
+  if (Found.empty()) return std::nullopt;
+  return Found.front();
+}
+
+bool TResponseHeaders::OnlyChunkedTransferCoding() const {
+  for (const std::string_view Coding : Values("Transfer-Encoding"))
+    if (!SameName(Coding, "chunked")) return false;
+  return true;
 }
 
 }  // namespace inet::curl

@@ -29,8 +29,14 @@ class TResponseHeaders {
   // The value of the first header of that name (letter case ignored), without the
   // whitespace around it; nothing when the response has no such header.
   std::optional<std::string_view> Value(std::string_view Name) const;
+  // Every Transfer-Encoding header of the response (if any) names "chunked" alone: the
+  // one transfer coding that only frames the body. Any other would have the body
+  // transformed (gzip ...) into something the server never stated the size of.
+  bool OnlyChunkedTransferCoding() const;
 
  private:
+  std::vector<std::string_view> Values(std::string_view Name) const;
+
   std::vector<std::string> FLines;  // without line breaks; the status line first
   std::size_t FBytes = 0;
   int FStatus = 0;

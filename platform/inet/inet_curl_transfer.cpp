@@ -1,8 +1,10 @@
 #include "platform/inet/inet_curl_transfer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
+#include <string>
+
+#include "platform/sys/integer_text.h"
 
 #include "platform/inet/inet_curl_proxy.h"
 
@@ -10,11 +12,9 @@ namespace inet::curl {
 
 namespace {
 
-// The Windows client's defaults: 60 s to connect, and a transfer that receives nothing
-// for 60 s has failed.
+// 60 s to connect, the Windows client's default. How slowly a transfer may go on is
+// bounded by its receive floor (receive_floor.h), which stands in for an idle time-out.
 constexpr long ConnectTimeoutSeconds = 60;
-constexpr long IdleTimeoutSeconds = 60;
-constexpr long IdleSpeedLimitBytesPerSecond = 1;
 // Enough for any real site; a loop of redirections ends with a failure.
 constexpr long MaxRedirections = 10;
 // Redirections may lead from http to https, never to any other protocol (file:, ftp:, ...)
@@ -24,18 +24,19 @@ constexpr long ReceiveBufferBytes = 256 * 1024;
 // Received body bytes wait here for the reader. When it is full libcurl is paused, so the
 // memory a transfer takes does not grow with the size of the body.
 constexpr std::size_t StagingBytes = 256 * 1024;
-// Longest single wait for the network; libcurl's own timers shorten it.
-constexpr int PollMilliseconds = 1000;
-
-// A Content-Length value that is a plain decimal number; anything else leaves the end of
-// the body to the end of the connection.
+// The body ends where the engine, reading the same Content-Length, expects it to: at a
+// value its integer rule reads as a length. Anything else (no number, a negative one)
+// leaves the end to the connection; the engine then has no length to expect.
 std::optional<std::uint64_t> ReadBodyLength(std::optional<std::string_view> Value) {
-  if (!Value || Value->empty()) return std::nullopt;
-  std::uint64_t Length = 0;
-  const char* End = Value->data() + Value->size();
-  const auto [Stop, Error] = std::from_chars(Value->data(), End, Length);
-  if (Error != std::errc{} || Stop != End) return std::nullopt;
-  return Length;
+  if (!Value) return std::nullopt;
+  // The engine sees each byte as one character of its ANSI code page. The rule reads
+  // nothing but ASCII, which every such code page keeps as it is, so one character for
+  // each byte here reads the same.
+  std::u16string Text;
+  for (const char Byte : *Value) Text.push_back(static_cast<unsigned char>(Byte));
+  std::int32_t Length = 0;
+  if (!sys::TryReadInteger(Text, Length) || Length < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(Length);
 }
 
 }  // namespace
@@ -90,8 +91,6 @@ bool TTransfer::Configure(const TTransferSettings& Settings) {
   Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
   Set(CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
-  Set(CURLOPT_LOW_SPEED_LIMIT, IdleSpeedLimitBytesPerSecond);
-  Set(CURLOPT_LOW_SPEED_TIME, IdleTimeoutSeconds);
   // Threads may run this; signals must not be used for time-outs of name resolution.
   Set(CURLOPT_NOSIGNAL, 1L);
 
@@ -112,6 +111,7 @@ bool TTransfer::Configure(const TTransferSettings& Settings) {
     Set(CURLOPT_HTTPAUTH, static_cast<unsigned long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
   }
   FStaging.resize(StagingBytes);
+  FFloor = TReceiveFloor(Settings.ReceiveLimit);
   return Ok;
 }
 
@@ -124,8 +124,12 @@ std::size_t TTransfer::OnBody(char* Data, std::size_t Size, std::size_t Count, v
 }
 
 std::size_t TTransfer::TakeHeader(std::string_view Line) {
+  FFloor.Received(Line.size());
   const bool WasComplete = FHeaders.Complete();
-  if (!FHeaders.Add(Line)) return 0;  // too much header text: libcurl fails the transfer
+  // Returning 0 fails the transfer: on too much header text, and on a transfer coding
+  // that libcurl would decode unasked, before any byte of the body.
+  if (!FHeaders.Add(Line)) return 0;
+  if (!WasComplete && FHeaders.Complete() && !FHeaders.OnlyChunkedTransferCoding()) return 0;
   if (!WasComplete && FHeaders.Complete() && !FFinalHeaders) {
     // libcurl goes on after an interim response, a redirection (a 3xx with a location)
     // and an authentication challenge it may answer; every other response is final.
@@ -154,6 +158,7 @@ std::size_t TTransfer::TakeBody(const char* Data, std::size_t Size) {
   }
   std::memcpy(FStaging.data() + FStagingEnd, Data, Size);
   FStagingEnd += Size;
+  FFloor.Received(Size);
   return Size;
 }
 
@@ -165,6 +170,7 @@ bool TTransfer::Send() {
     return false;
   }
   FAdded = true;
+  FHookDue.reset();
   for (;;) {
     Step();
     if (FFinalHeaders || FDone) return FFinalHeaders;
@@ -186,6 +192,7 @@ bool TTransfer::Read(void* Buffer, std::uint32_t Size, std::uint32_t& Count) {
   }
   if (Size == 0) return true;
   if (Buffer == nullptr) return false;
+  FHookDue.reset();
   for (;;) {
     // A server that sends more than it announced, or keeps the connection open after the
     // body, does not delay the end.
@@ -229,7 +236,24 @@ void TTransfer::Step() {
 
 void TTransfer::Wait() {
   if (FDone) return;
-  if (curl_multi_poll(FMulti.get(), nullptr, 0, PollMilliseconds, nullptr) != CURLM_OK) Finish(CURLE_FAILED_INIT);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point Start = Clock::now();
+  if (!FHookDue) FHookDue = Start + PumpInterval;
+  const auto Left = std::chrono::ceil<std::chrono::milliseconds>(std::max(*FHookDue - Start, Clock::duration::zero()));
+  const CURLMcode Polled = curl_multi_poll(FMulti.get(), nullptr, 0, static_cast<int>(Left.count()), nullptr);
+  const Clock::time_point End = Clock::now();
+  FFloor.Waited(End - Start);
+  if (Polled != CURLM_OK) {
+    Finish(CURLE_FAILED_INIT);
+  } else if (FFloor.Below()) {
+    Finish(CURLE_OPERATION_TIMEDOUT);  // as a connection that went quiet
+  } else if (End >= *FHookDue) {
+    if (FWaitHook && !FWaitHook()) {
+      Finish(CURLE_ABORTED_BY_CALLBACK);
+      return;
+    }
+    FHookDue = Clock::now() + PumpInterval;
+  }
 }
 
 void TTransfer::Finish(CURLcode Result) {

@@ -2,19 +2,24 @@
 // One GET on libcurl's multi interface, pulled by its reader: the transfer runs only
 // inside Send and Read, on the caller's thread, and never further ahead than a bounded
 // staging buffer. libcurl's own Content-Length handling is switched off so that any value
-// a server sends reaches the caller as raw text; the end of the body is the value when it
-// is a plain number, else the end of the connection (HTTP/1.0).
+// a server sends reaches the caller as raw text; the end of the body is the value when the
+// engine's integer rule reads it as a length, else the end of the connection (HTTP/1.0).
+// Every way a transfer fails passes through Finish.
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/inet/inet_curl_headers.h"
+#include "platform/inet/receive_floor.h"
 
 namespace inet::curl {
 
@@ -25,6 +30,7 @@ struct TTransferSettings {
   bool Http10 = true;                 // the request line's version: HTTP/1.0 or HTTP/1.1
   std::string UserName;               // empty: no credentials
   std::string Password;
+  TReceiveLimit ReceiveLimit = DefaultReceiveLimit;
 };
 
 class TTransfer {
@@ -43,6 +49,11 @@ class TTransfer {
   std::optional<std::string_view> ContentLength() const;
   // The next at most Size bytes of the body; true with Count 0 at its end.
   bool Read(void* Buffer, std::uint32_t Size, std::uint32_t& Count);
+  // Runs while Send or Read waits for the network, at least every PumpInterval; false
+  // from it gives the transfer up.
+  void SetWaitHook(std::function<bool()> Hook) { FWaitHook = std::move(Hook); }
+  // Half the 100 ms a window may go unserviced, so that a late wake-up stays within it.
+  static constexpr std::chrono::milliseconds PumpInterval{50};
 
  private:
   struct TEasyCleanup {
@@ -65,7 +76,8 @@ class TTransfer {
 
   // Resumes a paused transfer and lets libcurl work once, without waiting.
   void Step();
-  // Waits until the network or one of libcurl's timers has something for it.
+  // Waits until the network or one of libcurl's timers has something for it, or until the
+  // wait hook is due, and then runs it.
   void Wait();
   void Finish(CURLcode Result);
   std::size_t Staged() const { return FStagingEnd - FStagingBegin; }
@@ -82,6 +94,11 @@ class TTransfer {
   bool FFinalHeaders = false;  // FHeaders hold the final response's headers
   bool FDone = false;          // libcurl has ended the transfer with FResult
   CURLcode FResult = CURLE_OK;
+
+  std::function<bool()> FWaitHook;
+  // When the wait hook runs next; unset until the current Send or Read first waits.
+  std::optional<std::chrono::steady_clock::time_point> FHookDue;
+  TReceiveFloor FFloor{DefaultReceiveLimit};
 
   std::optional<std::uint64_t> FBodyLength;  // read once the body starts
   bool FBodyLengthKnown = false;

@@ -6,12 +6,13 @@
 // program from the same sources, so the table may hold C++ types.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #define UPDATER_INET_MODULE_ENTRY "updater_inet_module"
-#define UPDATER_INET_MODULE_VERSION 1
+#define UPDATER_INET_MODULE_VERSION 2
 
 namespace inet {
 
@@ -26,6 +27,7 @@ struct TInetModule {
                               std::string UserName, std::string Password);
   TInternetObject* (*OpenRequest)(TInternetObject* Connect, std::string_view Verb, std::string_view ObjectName,
                                   std::string_view Version, const std::vector<std::string>& AcceptTypes);
+  void (*SetWaitHook)(TInternetObject* Request, std::function<bool()> Hook);
   bool (*SendRequest)(TInternetObject* Request);
   // The raw bytes of the final response's Content-Length header.
   bool (*ContentLength)(TInternetObject* Request, std::string& Value);

@@ -18,8 +18,10 @@ LANGID GetSystemDefaultUILanguage();
 // sub-language; an unknown language, "C" and "POSIX" give 0x0409.
 LANGID LanguageIdOfLocale(std::string_view LocaleName);
 
-// The locale name that a locale settings file (KEY=value lines) sets for the interface:
-// LC_MESSAGES, else LANG; empty when neither is set.
+// The locale or language name that a locale settings file (KEY=value lines) sets for the
+// interface, in the order message catalogues take them: the first entry of LANGUAGE (a
+// colon-separated list) that names a known language, unless the locale is C; then LC_ALL,
+// LC_MESSAGES, LANG. Empty when none is set.
 std::string InterfaceLocaleOfSettings(std::string_view SettingsText);
 
 // The system-wide interface locale name, or empty.

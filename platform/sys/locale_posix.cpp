@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string_view>
 
 #include "platform/sys/files.h"
 #include "platform/sys/locale.h"
@@ -63,42 +65,73 @@ std::string ReadFile(const char* Path) {
   return Text;
 }
 
-std::string Unquote(std::string Value) {
-  while (!Value.empty() && (Value.back() == '\r' || Value.back() == ' ')) Value.pop_back();
-  if (Value.size() >= 2 && (Value.front() == '"' || Value.front() == '\'') && Value.back() == Value.front())
-    Value = Value.substr(1, Value.size() - 2);
-  return Value;
+constexpr std::string_view Blanks = " \t\r";
+
+std::string_view Trim(std::string_view Text) {
+  const auto Start = Text.find_first_not_of(Blanks);
+  if (Start == std::string_view::npos) return {};
+  return Text.substr(Start, Text.find_last_not_of(Blanks) - Start + 1);
 }
 
-}  // namespace
+// People write these files by hand: blanks around the value and around what a pair of
+// quotes holds are not part of it.
+std::string_view ValueOf(std::string_view Text) {
+  Text = Trim(Text);
+  if (Text.size() >= 2 && (Text.front() == '"' || Text.front() == '\'') && Text.back() == Text.front())
+    Text = Trim(Text.substr(1, Text.size() - 2));
+  return Text;
+}
 
-LANGID LanguageIdOfLocale(std::string_view LocaleName) {
+std::optional<LANGID> FindLanguageId(std::string_view LocaleName) {
   const std::string_view Name = LocaleName.substr(0, LocaleName.find_first_of(".@"));
   for (const auto& Entry : RegionalLanguages)
     if (Name == Entry.Name) return Entry.Id;
   const std::string_view Language = Name.substr(0, Name.find('_'));
   for (const auto& Entry : PrimaryLanguages)
     if (Language == Entry.Code) return static_cast<LANGID>((SublangDefault << 10) | Entry.Primary);
-  return EnglishUnitedStates;
+  return std::nullopt;
+}
+
+bool IsPlainCLocale(std::string_view Locale) {
+  return Locale.empty() || Locale == "C" || Locale == "POSIX" || Locale.starts_with("C.");
+}
+
+}  // namespace
+
+LANGID LanguageIdOfLocale(std::string_view LocaleName) {
+  return FindLanguageId(LocaleName).value_or(EnglishUnitedStates);
 }
 
 std::string InterfaceLocaleOfSettings(std::string_view SettingsText) {
-  std::string Lang, Messages;
+  std::string_view Languages, All, Messages, Lang;
   while (!SettingsText.empty()) {
     const std::size_t End = SettingsText.find('\n');
-    std::string Line(SettingsText.substr(0, End));
+    std::string_view Line = Trim(SettingsText.substr(0, End));
     SettingsText.remove_prefix(End == std::string_view::npos ? SettingsText.size() : End + 1);
-    const auto Start = Line.find_first_not_of(" \t");
-    if (Start == std::string::npos || Line[Start] == '#') continue;
-    Line.erase(0, Start);
-    if (Line.rfind("export ", 0) == 0) Line.erase(0, 7);
+    if (Line.empty() || Line.front() == '#') continue;
+    if (Line.starts_with("export ")) Line = Trim(Line.substr(7));
     const auto Equals = Line.find('=');
-    if (Equals == std::string::npos) continue;
-    const std::string Key = Line.substr(0, Equals);
-    if (Key == "LANG") Lang = Unquote(Line.substr(Equals + 1));
-    if (Key == "LC_MESSAGES") Messages = Unquote(Line.substr(Equals + 1));
+    if (Equals == std::string_view::npos) continue;
+    const std::string_view Key = Trim(Line.substr(0, Equals));
+    const std::string_view Value = ValueOf(Line.substr(Equals + 1));
+    if (Key == "LANGUAGE") Languages = Value;
+    if (Key == "LC_ALL") All = Value;
+    if (Key == "LC_MESSAGES") Messages = Value;
+    if (Key == "LANG") Lang = Value;
   }
-  return Messages.empty() ? Lang : Messages;
+  const std::string_view Locale = !All.empty() ? All : !Messages.empty() ? Messages : Lang;
+  // The list of languages takes precedence, as for a message catalogue, except under the C
+  // locale, where message catalogues ignore it too. Its first entry naming a language we
+  // know decides.
+  if (!IsPlainCLocale(Locale)) {
+    while (!Languages.empty()) {
+      const std::size_t End = Languages.find(':');
+      const std::string_view Entry = Languages.substr(0, End);
+      if (!Entry.empty() && FindLanguageId(Entry)) return std::string(Entry);
+      Languages.remove_prefix(End == std::string_view::npos ? Languages.size() : End + 1);
+    }
+  }
+  return std::string(Locale);
 }
 
 std::string SystemInterfaceLocale() {

@@ -116,6 +116,8 @@ class TApplicationBackend {
   // The application has been terminated: wake any waiting loop so that it sees it.
   virtual void Terminate() = 0;
   virtual int MessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) = 0;
+  // The screen's resolution in pixels per inch, as the desktop sets it for text.
+  virtual int ScreenPixelsPerInch() = 0;
 
   virtual std::unique_ptr<TFormPeer> CreateFormPeer(TForm& Form) = 0;
   virtual std::unique_ptr<TLabelPeer> CreateLabelPeer(TLabel& Label) = 0;

@@ -22,6 +22,25 @@ TButton* FindButton(const TWinControl& Container, TDialogKey Key) {
   return nullptr;
 }
 
+// Value * Numerator / Denominator, rounded half away from zero.
+int MulDiv(int Value, int Numerator, int Denominator) {
+  const long long Product = static_cast<long long>(Value) * Numerator;
+  const long long Half = Denominator / 2;
+  return static_cast<int>(Product >= 0 ? (Product + Half) / Denominator : (Product - Half) / Denominator);
+}
+
+// Scales each edge, not the width and height, so that controls that touched stay touching.
+void ScaleBounds(TControl& Control, int Numerator, int Denominator) {
+  const auto Scale = [&](int Value) { return MulDiv(Value, Numerator, Denominator); };
+  const int Left = Scale(Control.Left());
+  const int Top = Scale(Control.Top());
+  Control.SetBounds(Left, Top, Scale(Control.Left() + Control.Width()) - Left,
+                    Scale(Control.Top() + Control.Height()) - Top);
+  if (auto* Container = dynamic_cast<TWinControl*>(&Control)) {
+    for (TControl* Child : Container->Controls()) ScaleBounds(*Child, Numerator, Denominator);
+  }
+}
+
 }  // namespace
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
@@ -47,6 +66,7 @@ void TForm::AfterConstruction() { EnsureCreated(); }
 
 void TForm::EnsureCreated() {
   if (!FLoading) return;
+  if (FScaled) ScaleTo(Application().Backend().ScreenPixelsPerInch());
   FLoading = false;
   RealignTree();
   ResizeTree();
@@ -55,6 +75,14 @@ void TForm::EnsureCreated() {
     FVisibleRequested = false;
     SetVisible(true);
   }
+}
+
+void TForm::ScaleTo(int ScreenPixelsPerInch) {
+  if (ScreenPixelsPerInch <= 0 || FPixelsPerInch <= 0 || ScreenPixelsPerInch == FPixelsPerInch) return;
+  // The font first, so that controls that size themselves to their text measure it anew.
+  SetFont(FFontName, MulDiv(FFontHeight, ScreenPixelsPerInch, FPixelsPerInch));
+  ScaleBounds(*this, ScreenPixelsPerInch, FPixelsPerInch);
+  FPixelsPerInch = ScreenPixelsPerInch;
 }
 
 void TForm::SetCaption(std::u16string Value) {

@@ -83,6 +83,15 @@ class TForm : public TWinControl {
   // outside it.
   void SetClientWidth(int Value) { SetWidth(Value); }
   void SetClientHeight(int Value) { SetHeight(Value); }
+  // A scaled form (the default) was designed for a screen of PixelsPerInch (96 unless set)
+  // and, once built from its definition and before its creation handler runs, follows the
+  // screen's resolution: the positions and sizes of the form and its controls and the height
+  // of its font are multiplied by screen / designed pixels per inch. PixelsPerInch is then
+  // the screen's. An unscaled form keeps its pixel sizes on any screen.
+  bool Scaled() const { return FScaled; }
+  void SetScaled(bool Value) { FScaled = Value; }
+  int PixelsPerInch() const { return FPixelsPerInch; }
+  void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
 
   // Showing a form that is still being built waits until it is built.
   void SetVisible(bool Value) override;
@@ -117,12 +126,15 @@ class TForm : public TWinControl {
  private:
   friend class TControl;
   void EnsureCreated();
+  void ScaleTo(int ScreenPixelsPerInch);
 
   bool FLoading = true;
   bool FSyncing = false;
   bool FVisibleRequested = false;
   bool FModal = false;
   bool FActive = false;
+  bool FScaled = true;
+  int FPixelsPerInch = 96;
   std::u16string FCaption;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};

@@ -57,6 +57,17 @@ TEST_F(DialogLayout, PanelsStackFromTheBottomAndTheBrowserFillsWhatIsLeft) {
   EXPECT_EQ(Dialog->WebBrowser->BoundsRect(), (ui::TRect{2, 2, 520, 452}));
 }
 
+TEST(DialogScaling, KeepsItsPixelSizesOnADenseScreen) {
+  ui::TApplication App{ui::TBackendKind::Headless};
+  System().PixelsPerInch = 192;
+  const std::unique_ptr<Tfrm_ShowInfoUpdate> Dialog{ui::Create<Tfrm_ShowInfoUpdate>(nullptr)};
+  EXPECT_EQ(Dialog->ClientWidth(), 522);
+  EXPECT_EQ(Dialog->ClientHeight(), 426);
+  EXPECT_EQ(Dialog->btn_OK->BoundsRect(), (ui::TRect{183, 10, 258, 35}));
+  EXPECT_EQ(Dialog->chk_FutureUpdate->BoundsRect(), (ui::TRect{8, 6, 505, 23}));
+  EXPECT_EQ(Dialog->FontHeight(), -11);
+}
+
 TEST_F(DialogLayout, EnterChoosesOkAndEscapeCancel) {
   const struct {
     ui::TDialogKey Key;

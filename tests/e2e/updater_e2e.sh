@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# updater_e2e.sh SCENARIO PROGRAM KEYS ARTIFACTS BUILD_TREE: runs the built updater against a
-# site on 127.0.0.1 port 80 in a private network (and, for the language, a private view of
-# the system's locale settings), in a display of its own. The program runs as a user has it:
-# one file copied alone into a download folder, with BUILD_TREE (the only place where any
-# library of this project exists) hidden. VerifyFromACopy runs webupdate's verify that way.
+# updater_e2e.sh SCENARIO PROGRAM KEYS ARTIFACTS BUILD_TREE WINDOW_MANAGER: runs the built
+# updater against a site on 127.0.0.1 port 80 in a private network (and, for the language, a
+# private view of the system's locale settings), in a display of its own. The program runs as a
+# user has it: one file copied alone into a download folder, with BUILD_TREE (the only place
+# where any library of this project exists) hidden. VerifyFromACopy runs webupdate's verify
+# that way. WINDOW_MANAGER is one that never gives the focus, for the scenario that needs it.
 set -euo pipefail
 scenario=$1
 program=$(realpath "$2")
 keys=$(realpath "$3")
 artifacts=$4
 build_tree=$(realpath "$5")
+window_manager=$(realpath "$6")
 scripts=$(realpath "$(dirname "$0")/../../scripts")
 
 if [ "${E2E_INSIDE:-}" != 1 ]; then
@@ -20,7 +22,8 @@ fi
 
 work=$(mktemp -d)
 source "$scripts/private_site.sh"
-trap 'stop_background; umount "$work/artifacts" 2>/dev/null; rm -rf "$work"' EXIT
+wm_pid=
+trap '[ -z "$wm_pid" ] || kill "$wm_pid"; stop_background; umount "$work/artifacts" 2>/dev/null; rm -rf "$work"' EXIT
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -29,6 +32,8 @@ mkdir -p "$work/Downloads" "$work/artifacts"
 copy=$work/Downloads/$(basename "$program")
 cp "$program" "$copy"
 cp -r "$keys" "$work/keys"
+cp "$window_manager" "$work/withholding_wm"
+window_manager=$work/withholding_wm
 keys=$work/keys
 mount --bind "$(realpath "$artifacts")" "$work/artifacts"
 artifacts=$work/artifacts
@@ -41,6 +46,12 @@ use_system_locale() {
   cp -a /etc/default "$work/etc-default"
   echo "LANG=$1" >"$work/etc-default/locale"
   mount --bind "$work/etc-default" /etc/default
+}
+
+# wait_for_request PATH: true once the site has been asked for PATH (within 10 s).
+wait_for_request() {
+  for _ in $(seq 100); do grep -q "$1" "$work/site.log" && return 0; sleep 0.1; done
+  return 1
 }
 
 case $scenario in
@@ -90,8 +101,7 @@ case $scenario in
     "$copy" &
     pid=$!
     wait_for_window "Software-Aktualisierung" 10 || fail "no window with the German caption"
-    for _ in $(seq 100); do grep -q version.html "$work/site.log" && break; sleep 0.1; done
-    grep -q version.html "$work/site.log" || fail "the page was never asked for"
+    wait_for_request version.html || fail "the page was never asked for"
     sleep 2
     kill -0 "$pid" 2>/dev/null || fail "the window did not stay"
     ! grep -q demo-setup "$work/site.log" || fail "a version that is not newer was downloaded"
@@ -106,6 +116,25 @@ case $scenario in
     "$copy" verify --trust-store "$keys/publisher.pem" "$work/signed-setup.sh" >"$work/verify.json" ||
       fail "a signed file did not pass: $(cat "$work/verify.json")"
     grep -q '"valid": *true' "$work/verify.json" || fail "verify printed $(cat "$work/verify.json")"
+    ;;
+  FocusWithheld)
+    # The window never becomes the focused one, yet the check starts after it has shown.
+    use_system_locale en_US.UTF-8
+    "$scripts/demo_site.sh" "$work" "$keys" 0.0
+    start_site "$work/site" "$work/site.log"
+    start_display
+    "$window_manager" >"$work/wm.log" &
+    wm_pid=$!
+    for _ in $(seq 100); do grep -q ready "$work/wm.log" && break; sleep 0.05; done
+    grep -q ready "$work/wm.log" || fail "the window manager did not start"
+    "$copy" &
+    pid=$!
+    wait_for_window "Update software" 10 || fail "no window"
+    wait_for_request version.html || fail "the check never started"
+    window=$(xdotool search --onlyvisible --name '^Update software$' | head -n 1)
+    [ "$(xdotool getwindowfocus 2>/dev/null || true)" != "$window" ] || fail "the window got the focus after all"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
     ;;
   *) fail "unknown scenario $scenario" ;;
 esac

@@ -25,6 +25,7 @@ TFetchResult Fetch(const TFetchArguments& Arguments) {
       inet::InternetConnect(Internet.get(), Arguments.Host, Arguments.Port, Arguments.UserName, Arguments.Password);
   inet::HINTERNET Request = inet::HttpOpenRequest(Connect.get(), u"GET", Arguments.ObjectName, u"HTTP/1.0",
                                                   Arguments.AcceptTypes, inet::INTERNET_FLAG_RELOAD);
+  if (Arguments.WaitHook) inet::InternetSetWaitHook(Request.get(), Arguments.WaitHook);
   Result.Sent = inet::HttpSendRequest(Request.get());
 
   char16_t Length[512];

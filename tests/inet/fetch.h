@@ -3,6 +3,7 @@
 // everything the caller of the client gets to see.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct TFetchArguments {
   std::u16string Password;
   std::vector<std::u16string_view> AcceptTypes = {u"*/*"};
   std::uint32_t ReadSize = 1025;
+  std::function<bool()> WaitHook;  // none when empty
 };
 
 struct TFetchResult {

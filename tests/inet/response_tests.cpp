@@ -28,7 +28,8 @@ TEST(ContentLength, IsTheRawValueOfTheHeader) {
       {"plain", {"Content-Length: 12"}, u"12", true},
       {"absent", {}, std::nullopt, true},
       {"letters after digits", {"Content-Length: 12a"}, u"12a", true},
-      {"beyond 32 bits", {"Content-Length: 2147483648"}, u"2147483648", false},
+      // Not a length to the engine's integer rule: the connection ends the body.
+      {"beyond 32 bits", {"Content-Length: 2147483648"}, u"2147483648", true},
       {"letters only", {"Content-Length: abc"}, u"abc", true},
       {"negative", {"Content-Length: -5"}, u"-5", true},
       {"empty", {"Content-Length:"}, u"", true},

@@ -123,6 +123,31 @@ TEST(TextRules, ClientFileNameKeepsOnlyTheLastComponent) {
   }
 }
 
+TEST(TextRules, HostNamesCompareInAsciiOnly) {
+  const struct {
+    std::u16string A, B;
+    bool Same;
+  } Cases[] = {
+      {u"example.com", u"EXAMPLE.com", true},
+      {u"Site-1.Example", u"site-1.example", true},
+      {u"", u"", true},
+      {u"example.com", u"example.co", false},
+      {u"example.com", u"example.com.", false},
+      // Locale rules would fold these to ASCII; a host name is ASCII or it is another host.
+      {u"\u0130nfo.example", u"info.example", false},  // I with a dot above
+      {u"\u0131nfo.example", u"Info.example", false},  // dotless i
+      {u"\u212Aey.example", u"key.example", false},    // Kelvin sign
+      {u"\uFF45xample.com", u"example.com", false},    // fullwidth e
+      {u"stra\u00DFe.example", u"STRASSE.example", false},
+      {u"\u00E9.example", u"\u00C9.example", false},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Utf8(Case.A) + " / " + Utf8(Case.B));
+    EXPECT_EQ(SameHostName(Case.A, Case.B), Case.Same);
+    EXPECT_EQ(SameHostName(Case.B, Case.A), Case.Same);
+  }
+}
+
 // No text makes a reader throw, crash or read outside it (run under the sanitizers too).
 TEST(TextRules, EveryReaderIsTotal) {
   std::u16string Alphabet = u"META NAMEContent=\"'.$xX0x19-+ eE\r\n\\/:\u00E9\uFFFF";

@@ -126,6 +126,11 @@ char GeneratedByte(std::uint64_t Index) {
   return static_cast<char>(X >> 24);
 }
 
+const std::string GzippedUpdateFileBytes = {
+    '\x1f', '\x8b', '\x08', '\x00', '\x00', '\x00', '\x00', '\x00', '\x00', '\x03', '\x2b', '\x2d', '\x48',
+    '\x49', '\x2c', '\x49', '\x55', '\x48', '\xcb', '\xcc', '\x49', '\x55', '\x48', '\xaa', '\x2c', '\x49',
+    '\x2d', '\x06', '\x00', '\xc2', '\x88', '\xc7', '\x11', '\x11', '\x00', '\x00', '\x00'};
+
 std::optional<std::string> THttpRequest::Header(std::string_view Name) const {
   for (const auto& [Key, Value] : Headers)
     if (SameName(Key, Name)) return Value;
@@ -233,10 +238,12 @@ void THttpServer::Serve(int Connection) {
 }
 
 void THttpServer::Respond(int Connection, const THttpResponse& Response) {
+  if (Response.HeadDelay.count() > 0 && !Pause(Response.HeadDelay)) return;
   std::string Head = Response.Version + " " + std::to_string(Response.Status) + " " + Response.Reason + "\r\n";
   for (const std::string& Line : Response.Headers) Head += Line + "\r\n";
   Head += "\r\n";
   if (!SendAll(Connection, Head)) return;
+  if (Response.BodyDelay.count() > 0 && !Pause(Response.BodyDelay)) return;
 
   const std::uint64_t Size = Response.GeneratedSize ? *Response.GeneratedSize : Response.Body.size();
   const std::uint64_t Limit = std::min(Size, Response.CutAfter.value_or(Size));

@@ -43,6 +43,8 @@ struct THttpResponse {
   std::optional<std::uint64_t> GeneratedSize;
 
   // How it is delivered.
+  std::chrono::milliseconds HeadDelay{0};    // the pause before the status line
+  std::chrono::milliseconds BodyDelay{0};    // the pause between the headers and the body
   std::size_t PieceSize = 0;                 // the body in pieces of this many bytes; 0: at once
   std::chrono::milliseconds PieceDelay{0};   // the pause before every piece after the first
   std::optional<std::uint64_t> CutAfter;     // close the connection after this many body bytes
@@ -65,6 +67,10 @@ THttpResponse BasicAuth(std::string User, std::string Password, THttpResponse Th
 
 // Byte Index of a generated body: deterministic, with no short period.
 char GeneratedByte(std::uint64_t Index);
+
+// "update file bytes" compressed by `gzip -n`: a body for tests of transfer and content
+// codings.
+extern const std::string GzippedUpdateFileBytes;
 
 struct THttpRequest {
   std::string Raw;  // the request line and the header lines, up to and with the empty line

@@ -21,11 +21,26 @@ TEST(Locale, LanguageIdentifiers) {
 }
 
 TEST(Locale, InterfaceLocaleOfSettingsFiles) {
-  EXPECT_EQ(sys::InterfaceLocaleOfSettings("# comment\nLANG=de_AT.UTF-8\n"), "de_AT.UTF-8");
-  EXPECT_EQ(sys::InterfaceLocaleOfSettings("LANG=\"ru_RU.UTF-8\"\nLC_MESSAGES=fr_FR.UTF-8\n"), "fr_FR.UTF-8");
-  EXPECT_EQ(sys::InterfaceLocaleOfSettings("export LANG='es_MX.UTF-8'"), "es_MX.UTF-8");
-  EXPECT_EQ(sys::InterfaceLocaleOfSettings("LANGUAGE=de\n"), "");
-  EXPECT_EQ(sys::InterfaceLocaleOfSettings(""), "");
+  const struct {
+    const char* Text;
+    const char* Locale;
+  } Cases[] = {
+      {"# comment\nLANG=de_AT.UTF-8\n", "de_AT.UTF-8"},
+      {"LANG=\"ru_RU.UTF-8\"\nLC_MESSAGES=fr_FR.UTF-8\n", "fr_FR.UTF-8"},
+      {"LC_ALL=de_DE.UTF-8\nLC_MESSAGES=fr_FR.UTF-8\nLANG=en_US.UTF-8\n", "de_DE.UTF-8"},
+      {"LANG=en_US.UTF-8\nLC_ALL=\n", "en_US.UTF-8"},
+      {"export LANG='es_MX.UTF-8'", "es_MX.UTF-8"},
+      {"LANG = de_DE.UTF-8 \n", "de_DE.UTF-8"},
+      {"\tLC_ALL= \" fr_CA.UTF-8 \"\r\n", "fr_CA.UTF-8"},
+      {"LANG=en_US.UTF-8\nLANGUAGE=ru:en\n", "ru"},
+      {"LANGUAGE=\":eo:C:de_AT:fr\"\nLANG=en_GB.UTF-8\n", "de_AT"},
+      {"LANGUAGE=eo:xx\nLANG=es_ES.UTF-8\n", "es_ES.UTF-8"},
+      {"LANGUAGE=de\nLANG=C.UTF-8\n", "C.UTF-8"},
+      {"LANGUAGE=de\n", ""},
+      {"LANG\nLC_MESSAGES\n", ""},
+      {"", ""},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(sys::InterfaceLocaleOfSettings(Case.Text), Case.Locale) << Case.Text;
 }
 
 TEST(Locale, AnsiCodePageOfLocale) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -26,8 +27,10 @@
 #include "platform/ui/std_controls.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/web_browser.h"
+#include "tests/support/temp_folder.h"
 #include "tests/ui/display_lock.h"
 #include "tests/ui/test_picture.h"
+#include "webupdate/zuWebUpdate.h"
 
 namespace {
 
@@ -371,6 +374,51 @@ TEST_F(GtkTest, ATimerTicksInsideAMessageLoopRunByItsOwnHandler) {
   EXPECT_FALSE(App->Terminated());
 }
 
+// What a transfer does with the window up: a progress event and a pump after every small
+// read, and never a wait. The pump alone must still let timers tick, the bar be drawn and
+// the window system be heard: here a close request sent by another client.
+TEST_F(GtkTest, PumpingAloneServesTimersPaintingAndTheWindowSystem) {
+  TUpdateWindow* Form = nullptr;
+  App->CreateForm(Form);
+  Form->Show();
+  int Draws = 0;
+  g_signal_connect(ui::gtk::ControlWidget(*Form->ProgressBar1), "draw",
+                   G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer Count) -> gboolean {
+                     ++*static_cast<int*>(Count);
+                     return FALSE;
+                   }),
+                   &Draws);
+  ui::TTimer Timer(nullptr);
+  Timer.SetInterval(50);
+  int Ticks = 0;
+  Timer.OnTimer() = [&](ui::TObject*) { ++Ticks; };
+  Timer.SetEnabled(true);
+  Form->ProgressBar1->SetMax(1000000);
+
+  bool CloseSent = false;
+  const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int Position = 0; !App->Terminated() && std::chrono::steady_clock::now() < GiveUp; ++Position) {
+    Form->ProgressBar1->SetPosition(Position % 1000000);
+    App->ProcessMessages();
+    if (!CloseSent && Form->Activations == 1 && Ticks >= 2 && Draws >= 2) {
+      ::Display* Other = XOpenDisplay(nullptr);
+      ASSERT_NE(Other, nullptr);
+      XEvent Close{};
+      Close.xclient.type = ClientMessage;
+      Close.xclient.window = App->MainFormHandle();
+      Close.xclient.message_type = XInternAtom(Other, "WM_PROTOCOLS", False);
+      Close.xclient.format = 32;
+      Close.xclient.data.l[0] = static_cast<long>(XInternAtom(Other, "WM_DELETE_WINDOW", False));
+      Close.xclient.data.l[1] = CurrentTime;
+      XSendEvent(Other, Close.xclient.window, False, NoEventMask, &Close);
+      XCloseDisplay(Other);
+      CloseSent = true;
+    }
+  }
+  EXPECT_TRUE(CloseSent) << "activations " << Form->Activations << ", ticks " << Ticks << ", draws " << Draws;
+  EXPECT_TRUE(App->Terminated());
+}
+
 // A dialog with the information dialog's buttons and check box.
 class TChoiceDialog : public ui::TForm {
  public:
@@ -503,6 +551,65 @@ TEST_F(GtkTest, WebBrowserLoadsTheEngineWhenCreatedAndShowsThePage) {
   ASSERT_FALSE(Server.Requests().empty());
   EXPECT_EQ(Server.Requests()[0].Path, "/download/version.html");
   delete Dialog;
+}
+
+// The engine on the window's thread, as in the program: while the server stalls in the
+// middle of the update file, the window goes on painting, and an abort from one of its
+// timers ends the download at once, without a download error.
+TEST_F(GtkTest, WindowPaintsAndAbortsWhileADownloadStalls) {
+  testsupport::THttpServer Server;
+  testsupport::TTempFolder Folder;
+  Server.Set("/download/version.html", testsupport::Page("<META NAME=\"zuProduct\" CONTENT=\"P\">\n"
+                                                         "<META NAME=\"zuVersion\" CONTENT=\"2.0\">\n"
+                                                         "<META NAME=\"zuDownload\" CONTENT=\"/setup.bin\">\n"
+                                                         "<META NAME=\"zuClientSideName\" CONTENT=\"setup.bin\">\n"));
+  testsupport::THttpResponse Stalling = testsupport::Page("ab");  // "b" ten seconds after "a"
+  Stalling.PieceSize = 1;
+  Stalling.PieceDelay = std::chrono::seconds(10);
+  Server.Set("/setup.bin", Stalling);
+
+  auto* Form = ui::Create<TUpdateWindow>(nullptr);
+  GtkWidget* Window = ui::gtk::ControlWidget(*Form);
+  Form->Show();
+  for (int Tries = 0; Tries < 500 && !gtk_widget_get_mapped(Window); ++Tries) {
+    App->ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(gtk_widget_get_mapped(Window));
+  int Draws = 0;
+  g_signal_connect(Window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer Count) -> gboolean {
+                     ++*static_cast<int*>(Count);
+                     return FALSE;
+                   }),
+                   &Draws);
+
+  TzuWebUpdate Engine(nullptr);
+  Engine.ProductInfo().SetURL(u"http://127.0.0.1/download/version.html");
+  Engine.HTTPPort() = Server.Port();
+  Engine.TargetFolder() = Folder.Text();
+  Engine.Options() = {};
+  Engine.OnBeforeShowInfo() = [](ui::TObject*, bool& ShowInfo, bool&) { ShowInfo = false; };
+  std::optional<int> DrawsBeforeStall;
+  Engine.OnDownload() = [&](ui::TObject*, std::int32_t Total, std::int32_t Downloaded) {
+    if (Total == 2 && Downloaded == 1) DrawsBeforeStall = Draws;
+  };
+  bool DownloadError = false;
+  Engine.OnDownloadError() = [&](ui::TObject*) { DownloadError = true; };
+  // What a moving bar or an uncovered window asks of the window system, every 20 ms.
+  ui::TTimer Repaint(nullptr);
+  Repaint.SetInterval(20);
+  Repaint.OnTimer() = [&](ui::TObject*) {
+    if (!DrawsBeforeStall) return;
+    gtk_widget_queue_draw(Window);
+    if (Draws - *DrawsBeforeStall >= 3) Engine.Abort();
+  };
+
+  EXPECT_FALSE(Engine.CheckForAnUpdate());
+  ASSERT_TRUE(DrawsBeforeStall);
+  EXPECT_GE(Draws - *DrawsBeforeStall, 3);
+  EXPECT_FALSE(DownloadError);
+  EXPECT_EQ(testsupport::ReadFileBytes(Folder.File("setup.bin")), "a");
+  delete Form;
 }
 
 }  // namespace

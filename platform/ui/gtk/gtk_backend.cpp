@@ -2,11 +2,13 @@
 
 #include <gdk/gdkx.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "platform/sys/text.h"
 #include "platform/ui/gtk/gtk_peers.h"
+#include "platform/ui/gtk/message_pump.h"
 #include "platform/ui/gtk/png_pixbuf.h"
 
 namespace ui::gtk {
@@ -80,12 +82,7 @@ class TGtkBackend final : public TApplicationBackend {
     g_list_free(List);
   }
 
-  void ProcessMessages() override {
-    // Bounded, so that a source that is always ready cannot keep the caller here.
-    constexpr int MostMessages = 1000;
-    for (int I = 0; I < MostMessages && g_main_context_iteration(nullptr, FALSE); ++I) {
-    }
-  }
+  void ProcessMessages() override { FPump.ProcessPending(); }
 
   bool HandleMessage() override {
     g_main_context_iteration(nullptr, TRUE);
@@ -95,6 +92,15 @@ class TGtkBackend final : public TApplicationBackend {
   void Terminate() override { g_main_context_wakeup(nullptr); }
 
   int MessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) override;
+
+  int ScreenPixelsPerInch() override {
+    // GTK sizes text by the desktop's font resolution (its settings' Xft/DPI, else the Xft.dpi
+    // resource, else the X server's own figure); the screen's settings are read once they
+    // exist.
+    gtk_settings_get_default();
+    const double Resolution = gdk_screen_get_resolution(gdk_screen_get_default());
+    return Resolution > 0 ? static_cast<int>(std::lround(Resolution)) : 96;
+  }
 
   std::unique_ptr<TFormPeer> CreateFormPeer(TForm& Form) override { return NewFormPeer(*this, Form); }
   std::unique_ptr<TLabelPeer> CreateLabelPeer(TLabel& Label) override { return NewLabelPeer(Label); }
@@ -129,6 +135,7 @@ class TGtkBackend final : public TApplicationBackend {
   }
 
   TApplication& FApplication;
+  TMessagePump FPump;
 };
 
 int TGtkBackend::MessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) {

@@ -5,6 +5,7 @@
 #include <gdk/gdkx.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/ui/gtk/fixed_box.h"
 #include "platform/ui/gtk/gtk_peers.h"
@@ -156,15 +157,17 @@ class TGtkForm final : public TFormPeer, public TGtkPeer {
 
   // Focus can flicker away and back within one burst of events (GTK placing a window does
   // that without a window manager): the form hears the outcome once the burst is handled.
-  static void ActiveChanged(GObject*, GParamSpec*, gpointer Data) {
-    auto* Self = static_cast<TGtkForm*>(Data);
-    if (Self->FActivationIdle == 0) Self->FActivationIdle = g_idle_add(DeliverActivation, Self);
+  static void ActiveChanged(GObject*, GParamSpec*, gpointer Self) { static_cast<TGtkForm*>(Self)->QueueActivation(); }
+
+  void QueueActivation() {
+    if (FActivationIdle == 0) FActivationIdle = g_idle_add(DeliverActivation, this);
   }
 
   static gboolean DeliverActivation(gpointer Data) {
     auto* Self = static_cast<TGtkForm*>(Data);
     Self->FActivationIdle = 0;
-    Self->FForm.NotifyActivated(gtk_window_is_active(GTK_WINDOW(Self->FWindow)));
+    const bool FirstShow = std::exchange(Self->FFirstShowPending, false);
+    Self->FForm.NotifyActivated(FirstShow || gtk_window_is_active(GTK_WINDOW(Self->FWindow)));
     return G_SOURCE_REMOVE;
   }
 
@@ -186,8 +189,20 @@ class TGtkForm final : public TFormPeer, public TGtkPeer {
     }
   }
 
-  static gboolean Mapped(GtkWidget* Window, GdkEvent*, gpointer) {
+  static gboolean Mapped(GtkWidget* Window, GdkEvent*, gpointer Data) {
+    auto* Self = static_cast<TGtkForm*>(Data);
     FocusIfNoWindowManager(Window);
+    // Window managers may withhold the focus from a new window (focus-stealing prevention,
+    // a program started from a browser's download list), and the program must not wait for
+    // a click: the main window's first activation comes when it is first shown, focused or
+    // not. Later ones follow the focus.
+    if (!Self->FShownBefore) {
+      Self->FShownBefore = true;
+      if (Application().MainForm() == &Self->FForm) {
+        Self->FFirstShowPending = true;
+        Self->QueueActivation();
+      }
+    }
     return FALSE;
   }
 
@@ -205,6 +220,8 @@ class TGtkForm final : public TFormPeer, public TGtkPeer {
   TRect FBounds;
   TPosition FPosition = poDefaultPosOnly;
   guint FActivationIdle = 0;
+  bool FShownBefore = false;
+  bool FFirstShowPending = false;
   GtkCssProvider* FFontStyle = nullptr;
 };
 

@@ -62,6 +62,9 @@ class THeadlessSystem {
   std::function<int(const TMessageBoxRecord& Box)> OnMessageBox;
   std::deque<int> ModalResults;
 
+  // The screen's resolution that scaled forms created from now on are built for.
+  int PixelsPerInch = 96;
+
   // Every message box shown, in order, with its result once it has ended.
   virtual const std::vector<TMessageBoxRecord>& MessageBoxes() const = 0;
   // Every address a web browser was told to navigate to, in order.

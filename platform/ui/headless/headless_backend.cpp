@@ -83,6 +83,7 @@ class THeadlessBackend final : public TApplicationBackend, public headless::THea
   bool HandleMessage() override { return RunPending() || FireNextTimer(std::numeric_limits<std::uint64_t>::max()); }
   void Terminate() override {}
   int MessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) override;
+  int ScreenPixelsPerInch() override { return PixelsPerInch; }
 
   std::unique_ptr<TFormPeer> CreateFormPeer(TForm& Form) override {
     return std::make_unique<THeadlessForm>(*this, Form);

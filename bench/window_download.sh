@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Download throughput of the program updater with its window (the bar following every
+# chunk) against curl and the headless engine: in a private network (unshare --net
+# --map-root-user, so that the program's built-in site, localhost port 80, is ours) nginx
+# serves a 256 MiB file and its information page at /download/version.html; `curl -s -o
+# FILE`, `webupdate check --no-run` and `updater` under Xvfb take turns fetching it, best of
+# three, page cache warm. Each is timed by nginx's log (how long it took to send the file),
+# so that the program's 3 s wait and its start-up do not count. The file is not signed:
+# updater refuses to start it and ends.
+# Goal: updater at least 0.5x the throughput of curl.
+# Usage: bench/window_download.sh [BUILD_DIR]   (default build-release, configured as Release
+# with the default site host, localhost)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build-release}
+runs=3
+mib=256
+
+if [ "${BENCH_INSIDE:-}" != 1 ]; then
+  for tool in nginx curl python3 Xvfb unshare ip; do
+    command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)" >&2; exit 1; }
+  done
+  [ -f "$build/build.ninja" ] ||
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATER_TESTS=OFF >/dev/null
+  grep -q '^UpdateSiteHost:STRING=localhost$' "$build/CMakeCache.txt" ||
+    { echo "$build must be configured with UpdateSiteHost=localhost" >&2; exit 1; }
+  cmake --build "$build" --target updater webupdate_cli >/dev/null
+  export BENCH_INSIDE=1
+  exec env -u DISPLAY unshare --net --map-root-user "$0" "$@"
+fi
+
+source bench/nginx_site.sh
+source scripts/private_site.sh
+work=$(mktemp -d)
+cleanup() { stop_nginx; stop_background; rm -rf "$work"; }
+trap cleanup EXIT
+mkdir -p "$work/www/download" "$work/out" "$work/tmp"
+ip link set lo up
+head -c "$(( mib * 1048576 ))" /dev/urandom >"$work/www/big.bin"
+write_info_page "$work/www/download/version.html" /big.bin big.bin
+start_nginx "$work" "$work/www" 80
+start_display
+cat "$work/www/big.bin" >/dev/null
+
+# The time nginx took to send the file the last time it was asked for, in nanoseconds.
+last_send_ns() { awk '$1 == "/big.bin" { t = $2 } END { printf "%.0f", t * 1e9 }' "$nginx_log"; }
+fetched() {
+  cmp -s "$work/www/big.bin" "$1" || { echo "$2: the file differs" >&2; exit 1; }
+  rm -f "$1"
+}
+
+best_curl=0 best_engine=0 best_updater=0
+for _ in $(seq "$runs"); do
+  curl -s -o "$work/out/big.bin" http://127.0.0.1/big.bin
+  fetched "$work/out/big.bin" curl
+  best_curl=$(best_ns "$best_curl" "$(last_send_ns)")
+
+  "$build/cli/webupdate" check --no-run --overwrite --target-folder "$work/out/" --local-version 0.0 \
+    http://localhost/download/version.html >"$work/engine.log" ||
+    { echo "webupdate failed:" >&2; cat "$work/engine.log" >&2; exit 1; }
+  fetched "$work/out/big.bin" webupdate
+  best_engine=$(best_ns "$best_engine" "$(last_send_ns)")
+
+  TMPDIR=$work/tmp timeout 120 "$build/app/updater" || { echo "updater failed" >&2; exit 1; }
+  fetched "$(find "$work/tmp" -name big.bin)" updater
+  best_updater=$(best_ns "$best_updater" "$(last_send_ns)")
+done
+
+bytes=$(( mib * 1048576 ))
+printf '%8s %10s %10s %10s %14s %14s\n' MiB curl_MB/s engine_MB/s updater_MB/s engine/curl updater/curl
+printf '%8s %10s %10s %10s %14s %14s\n' "$mib" "$(mb_per_s "$bytes" "$best_curl")" \
+  "$(mb_per_s "$bytes" "$best_engine")" "$(mb_per_s "$bytes" "$best_updater")" \
+  "$(echo "$best_curl $best_engine" | awk '{ printf "%.2f", $1 / $2 }')" \
+  "$(echo "$best_curl $best_updater" | awk '{ printf "%.2f", $1 / $2 }')"
