@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/advice.h"
+#include "platform/inet/inet.h"
 #include "platform/sys/files.h"
 #include "platform/sys/text.h"
 
@@ -91,6 +92,22 @@ void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoi
     Outcome.FileName = FileName;
     Log(Sender, FileName);
   };
+}
+
+void AttachFetchLog(std::ostream& Out) {
+  inet::InternetSetRequestObserver([&Out](const inet::TRequestReport& Report) {
+    ordered_json Line{{"fetch", Report.Url}, {"status", Report.Status}, {"statusLine", Report.StatusLine}};
+    Line["length"] = Report.ContentLength ? ordered_json(*Report.ContentLength) : ordered_json(nullptr);
+    Line["received"] = Report.Received;
+    if (Report.Failure != inet::TFailure::None) {
+      Line["failure"] = inet::FailureText(Report.Failure);
+      Line["detail"] = Report.Detail;
+    }
+    WriteLine(Out, Line);
+    if (Report.Status != 0 && (Report.Status < 200 || Report.Status > 299))
+      WriteWarningLine(Out, Report.Url + " answered \"" + Report.StatusLine +
+                                "\"; the engine does not look at the status and takes the body as the content");
+  });
 }
 
 void WriteWarningLine(std::ostream& Out, const std::string& Text) { WriteLine(Out, ordered_json{{"warning", Text}}); }

@@ -29,6 +29,12 @@ struct TCheckOutcome {
 void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoices& Choices,
                     TCheckOutcome& Outcome);
 
+// From now on, a line for every HTTP request this thread makes, when it ends: {"fetch":
+// address after redirections, "status", "statusLine", "length" (the raw Content-Length),
+// "received" (body bytes)}, with "failure" and "detail" when it failed; then a warning
+// line when the final status is not 2xx, which the engine does not look at.
+void AttachFetchLog(std::ostream& Out);
+
 // {"warning": Text}: something the engine takes as written that is rarely what a publisher means.
 void WriteWarningLine(std::ostream& Out, const std::string& Text);
 

@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
   ApplyConnectionOptions(Engine, Connection);
 
   for (const std::string& Warning : CommandAddressWarnings(URL, Connection.Port)) WriteWarningLine(std::cout, Warning);
+  AttachFetchLog(std::cout);
 
   bool Result = false;
   TCheckOutcome Outcome;
