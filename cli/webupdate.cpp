@@ -39,9 +39,13 @@ const char* const Description =
     "and optionally zuAuthor, zuEmail and zuRedirection (the address of a further page to read "
     "instead).\n\n"
     "Output: one JSON object per line on standard output, the engine's events in the order "
-    "they happen, then a result line. A line {\"warning\": ...} points out what the engine "
-    "takes as written but is rarely meant: a port or another scheme than http:// in an "
-    "address, a target folder without its final /.\n\n"
+    "they happen, then a result line. Each HTTP request adds a line {\"fetch\": address after "
+    "redirections, \"status\", \"statusLine\", \"length\" (the raw Content-Length), \"received\"} "
+    "when it ends, with \"failure\" and \"detail\" when it failed (name not resolved, cannot "
+    "connect, connection reset, redirection refused, body shorter than announced, too slow ...). "
+    "A line {\"warning\": ...} points out what the engine takes as written but is rarely meant: "
+    "a status other than 2xx, a port or another scheme than http:// in an address, a target "
+    "folder without its final /.\n\n"
     "Exit status:\n"
     "  0  check: the update file was downloaded and (without --no-run) its signature is valid\n"
     "     and it was started; page: the page was read; verify: the signature is valid\n"
@@ -138,8 +142,7 @@ int main(int argc, char** argv) {
       "verify", "Check that an installer carries a valid signature from a trusted signer, as the engine "
                 "does before it starts a downloaded file. Windows installers carry an Authenticode signature; "
                 "any other file a PKCS#7 signature appended to it in the Linux kernel's module-signature "
-                "layout (a signed shell script must end with an exit command, since its signature follows "
-                "its last line).");
+                "layout.");
   VerifyCommand->add_option("FILE", VerifyFile, "the file to check")->required();
   VerifyCommand
       ->add_option("--trust-store", TrustStore, "PEM file of the certificates to trust instead of the built-in ones")

@@ -1,3 +1,7 @@
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "platform/sys/files.h"
 #include "platform/sys/text.h"
 #include "tests/engine/engine_fixture.h"
@@ -80,13 +84,20 @@ TEST_F(EngineTest, TargetFolderIsUsedOnlyWhenItExists) {
   std::u16string Path;
   Engine.OnBeforeDownload() = [&](ui::TObject*, const std::u16string& FileName) { Path = FileName; };
   Engine.Options().Include(uoOverwrite);
+  // Every file stays in the test's folder: the temporary folder is one inside it.
+  std::filesystem::create_directory(Folder.File("tmp"));
+  std::filesystem::create_directory(Folder.File("target"));
+  const char* const SavedTemp = std::getenv("TMPDIR");
+  const std::string Saved = SavedTemp != nullptr ? SavedTemp : "";
+  setenv("TMPDIR", Folder.File("tmp").c_str(), 1);
+  const std::u16string Target = Folder.Text() + u"target";
   const struct {
     std::u16string TargetFolder;
     std::u16string Expected;
   } Cases[] = {
-      {Folder.Text(), Folder.Text() + u"setup.bin"},
+      {Target + u"/", Target + u"/setup.bin"},
       // Joined as given: without a trailing separator the name runs on.
-      {Folder.Text().substr(0, Folder.Text().size() - 1), Folder.Text().substr(0, Folder.Text().size() - 1) + u"setup.bin"},
+      {Target, Target + u"setup.bin"},
       {Folder.Text() + u"missing/", sys::GetTempPath() + u"setup.bin"},
       {u"", sys::GetTempPath() + u"setup.bin"},
   };
@@ -95,7 +106,8 @@ TEST_F(EngineTest, TargetFolderIsUsedOnlyWhenItExists) {
     EXPECT_TRUE(Engine.CheckForAnUpdate());
     EXPECT_EQ(Path, Case.Expected);
   }
-  std::filesystem::remove(sys::Utf16ToUtf8(sys::GetTempPath() + u"setup.bin"));
+  EXPECT_EQ(sys::GetTempPath().rfind(Folder.Text(), 0), 0u);
+  if (SavedTemp != nullptr) setenv("TMPDIR", Saved.c_str(), 1); else unsetenv("TMPDIR");
 }
 
 }  // namespace
