@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/advice.h"
+#include "platform/inet/inet.h"
+#include "platform/sys/files.h"
 #include "platform/sys/text.h"
 
 namespace {
@@ -19,13 +22,27 @@ ordered_json Event(const char* Name) { return ordered_json{{"event", Name}}; }
 
 }  // namespace
 
-void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoices& Choices) {
+void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoices& Choices,
+                    TCheckOutcome& Outcome) {
   auto Notify = [&Out](const char* Name) { return [&Out, Name](ui::TObject*) { WriteLine(Out, Event(Name)); }; };
   Engine.OnBeforeGetInfo() = Notify("OnBeforeGetInfo");
-  Engine.OnAfterGetInfo() = Notify("OnAfterGetInfo");
+  Engine.OnAfterGetInfo() = [&Out, &Engine](ui::TObject*) {
+    WriteLine(Out, Event("OnAfterGetInfo"));
+    for (const std::string& Warning : PageAddressWarnings(Utf8(Engine.UpdateURL()))) WriteWarningLine(Out, Warning);
+  };
   Engine.OnDownloadError() = Notify("OnDownloadError");
-  Engine.OnNoUpdateFound() = Notify("OnNoUpdateFound");
-  Engine.OnCannotExecute() = Notify("OnCannotExecute");
+  Engine.OnNoUpdateFound() = [&Out, &Outcome](ui::TObject*) {
+    Outcome.NoUpdateFound = true;
+    WriteLine(Out, Event("OnNoUpdateFound"));
+  };
+  Engine.OnCannotExecute() = [&Out, &Outcome](ui::TObject*) {
+    Outcome.CannotExecute = true;
+    WriteLine(Out, Event("OnCannotExecute"));
+    // The engine keeps its verdict to itself; the same test on the same file gives it again.
+    const sys::TFileHandle Handle = sys::OpenForReading(Outcome.FileName);
+    WriteSignatureLine(Out, Utf8(Outcome.FileName), Handle ? trust::VerifyFileSignature(Handle)
+                                         : trust::TTrustResult{false, "cannot open file", "", 0});
+  };
   Engine.OnDownload() = [&Out, Choices](ui::TObject*, std::int32_t Total, std::int32_t Downloaded) {
     if (!Choices.Progress) return;
     auto Line = Event("OnDownload");
@@ -70,7 +87,33 @@ void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoi
     };
   };
   Engine.OnBeforeDownload() = FileEvent("OnBeforeDownload");
-  Engine.OnAfterDownload() = FileEvent("OnAfterDownload");
+  Engine.OnAfterDownload() = [&Outcome, Log = FileEvent("OnAfterDownload")](ui::TObject* Sender,
+                                                                           const std::u16string& FileName) {
+    Outcome.FileName = FileName;
+    Log(Sender, FileName);
+  };
+}
+
+void AttachFetchLog(std::ostream& Out) {
+  inet::InternetSetRequestObserver([&Out](const inet::TRequestReport& Report) {
+    ordered_json Line{{"fetch", Report.Url}, {"status", Report.Status}, {"statusLine", Report.StatusLine}};
+    Line["length"] = Report.ContentLength ? ordered_json(*Report.ContentLength) : ordered_json(nullptr);
+    Line["received"] = Report.Received;
+    if (Report.Failure != inet::TFailure::None) {
+      Line["failure"] = inet::FailureText(Report.Failure);
+      Line["detail"] = Report.Detail;
+    }
+    WriteLine(Out, Line);
+    if (Report.Status != 0 && (Report.Status < 200 || Report.Status > 299))
+      WriteWarningLine(Out, Report.Url + " answered \"" + Report.StatusLine +
+                                "\"; the engine does not look at the status and takes the body as the content");
+  });
+}
+
+void WriteWarningLine(std::ostream& Out, const std::string& Text) { WriteLine(Out, ordered_json{{"warning", Text}}); }
+
+void WriteSignatureLine(std::ostream& Out, const std::string& File, const trust::TTrustResult& Result) {
+  WriteLine(Out, ordered_json{{"file", File}, {"valid", Result.Valid}, {"reason", Result.Reason}, {"signer", Result.Signer}});
 }
 
 void WriteResultLine(TzuWebUpdate& Engine, std::ostream& Out, bool Result, bool TerminateRequested) {

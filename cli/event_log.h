@@ -2,7 +2,9 @@
 // Writes what the engine does as JSON lines, one object per event, in the order it fires.
 
 #include <ostream>
+#include <string>
 
+#include "platform/trust/trust.h"
 #include "webupdate/zuWebUpdate.h"
 
 struct TEventLogChoices {
@@ -12,9 +14,32 @@ struct TEventLogChoices {
   bool ShowInfo = false;      // the information dialog is shown (otherwise it is declined)
 };
 
-// Assigns a handler to every event of Engine. The information dialog is declined unless
-// Choices.ShowInfo allows it.
-void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoices& Choices);
+// How a check ended, beyond its result: what a script needs to tell "nothing to do" and "a
+// release that must not ship" from a failure.
+struct TCheckOutcome {
+  bool NoUpdateFound = false;  // the offered version is not newer
+  bool CannotExecute = false;  // the file was downloaded but refused by the signature test or not started
+  std::u16string FileName;     // where the update file was stored
+};
+
+// Assigns a handler to every event of Engine and records the outcome in Outcome, which
+// must outlive the check. The information dialog is declined unless Choices.ShowInfo
+// allows it. When the engine cannot execute the file, the signature test's verdict on it
+// follows the event's line, so the publisher sees why.
+void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoices& Choices,
+                    TCheckOutcome& Outcome);
+
+// From now on, a line for every HTTP request this thread makes, when it ends: {"fetch":
+// address after redirections, "status", "statusLine", "length" (the raw Content-Length),
+// "received" (body bytes)}, with "failure" and "detail" when it failed; then a warning
+// line when the final status is not 2xx, which the engine does not look at.
+void AttachFetchLog(std::ostream& Out);
+
+// {"warning": Text}: something the engine takes as written that is rarely what a publisher means.
+void WriteWarningLine(std::ostream& Out, const std::string& Text);
+
+// The signature test's verdict on File: {"file", "valid", "reason", "signer"}.
+void WriteSignatureLine(std::ostream& Out, const std::string& File, const trust::TTrustResult& Result);
 
 // The closing line: the result and what the engine read from the page.
 void WriteResultLine(TzuWebUpdate& Engine, std::ostream& Out, bool Result, bool TerminateRequested);

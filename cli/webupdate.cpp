@@ -1,14 +1,15 @@
 // webupdate: runs the update engine without a window, for site publishers and scripts.
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "cli/advice.h"
 #include "cli/event_log.h"
 #include "platform/sys/files.h"
 #include "platform/sys/text.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr int ExitTrue = 0;
 constexpr int ExitFalse = 1;
 constexpr int ExitUsage = 2;
+constexpr int ExitNoNewerVersion = 3;
+constexpr int ExitNotStarted = 4;
 
 const char* const Description =
     "webupdate runs the update engine of our programs without a window. Use it to check what "
@@ -36,9 +39,22 @@ const char* const Description =
     "and optionally zuAuthor, zuEmail and zuRedirection (the address of a further page to read "
     "instead).\n\n"
     "Output: one JSON object per line on standard output, the engine's events in the order "
-    "they happen, then a result line. Exit status: 0 when the command succeeded (the update "
-    "file was downloaded completely, the page was read, or the signature is valid), 1 when it "
-    "did not, 2 for a usage error.";
+    "they happen, then a result line. Each HTTP request adds a line {\"fetch\": address after "
+    "redirections, \"status\", \"statusLine\", \"length\" (the raw Content-Length), \"received\"} "
+    "when it ends, with \"failure\" and \"detail\" when it failed (name not resolved, cannot "
+    "connect, connection reset, redirection refused, body shorter than announced, too slow ...). "
+    "A line {\"warning\": ...} points out what the engine takes as written but is rarely meant: "
+    "a status other than 2xx, a port or another scheme than http:// in an address, a target "
+    "folder without its final /.\n\n"
+    "Exit status:\n"
+    "  0  check: the update file was downloaded and (without --no-run) its signature is valid\n"
+    "     and it was started; page: the page was read; verify: the signature is valid\n"
+    "  1  failure: the page or the file could not be fetched, the page names no product or\n"
+    "     version, the update was declined or an existing file kept; verify: not valid\n"
+    "  2  usage error\n"
+    "  3  check: the offered version is not newer than --local-version\n"
+    "  4  check: the file was downloaded but refused by the signature test or could not be\n"
+    "     started; a line with the signature's verdict follows the OnCannotExecute event";
 
 struct TConnectionOptions {
   std::uint32_t Port = 80;
@@ -71,13 +87,8 @@ bool ApplyTrustStore(const std::string& Path) {
 int Verify(const std::string& File) {
   const sys::TFileHandle Handle = sys::OpenForReading(sys::Utf8ToUtf16(File));
   const trust::TTrustResult Result =
-      Handle ? trust::VerifyFileSignature(Handle) : trust::TTrustResult{false, "cannot open file", ""};
-  std::cout << nlohmann::ordered_json{{"file", File},
-                                      {"valid", Result.Valid},
-                                      {"reason", Result.Reason},
-                                      {"signer", Result.Signer}}
-                   .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-            << '\n';
+      Handle ? trust::VerifyFileSignature(Handle) : trust::TTrustResult{false, "cannot open file", "", 0};
+  WriteSignatureLine(std::cout, File, Result);
   return Result.Valid ? ExitTrue : ExitFalse;
 }
 
@@ -87,6 +98,7 @@ int main(int argc, char** argv) {
   CLI::App App(Description, "webupdate");
   App.require_subcommand(1);
   App.get_formatter()->column_width(34);
+  App.set_version_flag("--version", "webupdate " UPDATER_VERSION, "print the program's version and end");
 
   TConnectionOptions Connection;
   std::string URL, LocalVersion = "1.0", TargetFolder, TrustStore, VerifyFile;
@@ -130,8 +142,7 @@ int main(int argc, char** argv) {
       "verify", "Check that an installer carries a valid signature from a trusted signer, as the engine "
                 "does before it starts a downloaded file. Windows installers carry an Authenticode signature; "
                 "any other file a PKCS#7 signature appended to it in the Linux kernel's module-signature "
-                "layout (a signed shell script must end with an exit command, since its signature follows "
-                "its last line).");
+                "layout.");
   VerifyCommand->add_option("FILE", VerifyFile, "the file to check")->required();
   VerifyCommand
       ->add_option("--trust-store", TrustStore, "PEM file of the certificates to trust instead of the built-in ones")
@@ -166,10 +177,15 @@ int main(int argc, char** argv) {
   Engine.ProductInfo().SetURL(sys::Utf8ToUtf16(URL));
   ApplyConnectionOptions(Engine, Connection);
 
+  for (const std::string& Warning : CommandAddressWarnings(URL, Connection.Port)) WriteWarningLine(std::cout, Warning);
+  AttachFetchLog(std::cout);
+
   bool Result = false;
+  TCheckOutcome Outcome;
   if (Page->parsed()) {
     Result = Engine.ReadInfoPage();
   } else {
+    for (const std::string& Warning : TargetFolderWarnings(TargetFolder)) WriteWarningLine(std::cout, Warning);
     Engine.ProductInfo().Version() = sys::Utf8ToUtf16(LocalVersion);
     Engine.ProductInfo().VersionFormat() =
         VersionFormat == "string" ? vfString : VersionFormat == "number" ? vfNumber : vfStandard;
@@ -177,9 +193,11 @@ int main(int argc, char** argv) {
     if (Overwrite) Engine.Options().Include(uoOverwrite);
     if (NoRun) Engine.Options().Exclude(uoRunUpdate);
     if (NoTerminate) Engine.Options().Exclude(uoTerminate);
-    AttachEventLog(Engine, std::cout, Choices);
+    AttachEventLog(Engine, std::cout, Choices, Outcome);
     Result = Engine.CheckForAnUpdate();
   }
   WriteResultLine(Engine, std::cout, Result, Application->Terminated());
+  if (Outcome.CannotExecute) return ExitNotStarted;
+  if (Outcome.NoUpdateFound) return ExitNoNewerVersion;
   return Result ? ExitTrue : ExitFalse;
 }

@@ -2,7 +2,8 @@
 # demo_site.sh DIR KEYS VERSION [RUN_PARAMETERS]: lays out a demo update site in DIR/site: the
 # information page download/version.html and a demo installer, download/demo-setup.sh, signed
 # with the key in KEYS (made by make_signing_key.sh). When started, the installer writes what
-# it was started with to DIR/installer.log.
+# it was started with to DIR/installer.log. DEMO_INSTALLER_KIB=N pads the installer to about
+# N KiB (comment lines after its exit), so that its download can be watched.
 set -euo pipefail
 dir=$(realpath "$1")
 keys=$(realpath "$2")
@@ -20,6 +21,8 @@ cat > "$dir/installer.sh" <<SCRIPT
 } >> '$dir/installer.log'
 exit 0
 SCRIPT
+head -c "$((${DEMO_INSTALLER_KIB:-0} * 1024))" \
+  < <(yes '# padding, so that the download of this demo installer can be watched') >>"$dir/installer.sh"
 "$here/sign_appended.py" "$dir/installer.sh" "$dir/site/download/demo-setup.sh" \
   --signer "$keys/publisher.pem" --key "$keys/publisher.key"
 

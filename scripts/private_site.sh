@@ -2,16 +2,46 @@
 # private network namespace, unshare --net --map-root-user) a web site on 127.0.0.1 port 80.
 # The caller runs stop_background when it ends (trap ... EXIT).
 
-# start_site SITE_DIR LOG: serves SITE_DIR on http://127.0.0.1/ until the shell exits.
+# start_site SITE_DIR LOG [RATE]: serves SITE_DIR on http://127.0.0.1/ with nginx until the
+# shell exits; LOG gets one line a request ("GET /path HTTP/1.0" status bytes). With RATE
+# (nginx's limit_rate: 500k, 2m ...) every response is sent at most that fast, so that a
+# download takes long enough to be watched. nginx keeps its state in a folder beside LOG.
 start_site() {
+  local state log rate=${3:+limit_rate $3;}
+  log=$(realpath -m "$2")
+  state=$(mktemp -d "$(dirname "$log")/nginx.XXXXXX")
+  cat >"$state/nginx.conf" <<CONF
+daemon off;
+master_process off;
+user root root;
+pid $state/nginx.pid;
+error_log $state/error.log warn;
+events { worker_connections 64; }
+http {
+  types { text/html html; }
+  default_type application/octet-stream;
+  log_format request '"\$request" \$status \$body_bytes_sent';
+  access_log $log request;
+  client_body_temp_path $state/body;
+  proxy_temp_path $state/proxy;
+  fastcgi_temp_path $state/fastcgi;
+  uwsgi_temp_path $state/uwsgi;
+  scgi_temp_path $state/scgi;
+  server {
+    listen 127.0.0.1:80;
+    root $(realpath "$1");
+    $rate
+  }
+}
+CONF
   ip link set lo up
-  python3 -m http.server 80 --bind 127.0.0.1 --directory "$1" >"$2" 2>&1 &
+  nginx -p "$state" -c "$state/nginx.conf" -e "$state/error.log" &
   site_pid=$!
   for _ in $(seq 100); do
     (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null && return 0
     sleep 0.05
   done
-  echo "the demo site did not start" >&2
+  echo "the demo site did not start: $(cat "$state/error.log")" >&2
   return 1
 }
 

@@ -7,12 +7,12 @@ scripts/setup.sh
 
 build=build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build"
+cmake --build "$build" -j "$(nproc)"
 
 # The readers of outside input (page text, versions, signed files) once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B "$build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DUPDATER_SANITIZE=ON >/dev/null
-cmake --build "$build-sanitize" --target rules_tests trust_tests
+cmake --build "$build-sanitize" -j "$(nproc)" --target rules_tests trust_tests
 "$build-sanitize/tests/rules/rules_tests" --gtest_brief=1
 "$build-sanitize/tests/trust/trust_tests" --gtest_brief=1
 
@@ -23,4 +23,4 @@ trap stop_background EXIT
 unset DISPLAY WAYLAND_DISPLAY
 start_display
 
-ctest --test-dir "$build" --output-on-failure -j2
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

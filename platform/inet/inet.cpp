@@ -23,10 +23,16 @@ const TInetModule* Module() {
   return Opened;
 }
 
+thread_local TRequestObserver RequestObserver;
+
 }  // namespace
 
 // A handle exists only once the module is open.
-void TInternetCloser::operator()(TInternetObject* Handle) const { Module()->Close(Handle); }
+void TInternetCloser::operator()(TInternetObject* Handle) const {
+  TRequestReport Report;
+  if (RequestObserver && Module()->Report(Handle, Report)) RequestObserver(Report);
+  Module()->Close(Handle);
+}
 
 HINTERNET InternetOpen(std::u16string_view Agent) {
   const TInetModule* Client = Module();
@@ -37,8 +43,17 @@ HINTERNET InternetOpen(std::u16string_view Agent) {
 HINTERNET InternetConnect(TInternetObject* Internet, std::u16string_view ServerName, std::uint16_t Port,
                           std::u16string_view UserName, std::u16string_view Password) {
   if (Internet == nullptr) return nullptr;
-  return HINTERNET(Module()->Connect(Internet, sys::Utf16ToUtf8(ServerName), Port, sys::Utf16ToUtf8(UserName),
-                                     sys::Utf16ToUtf8(Password)));
+  const std::string Host = sys::Utf16ToUtf8(ServerName);
+  HINTERNET Connection(
+      Module()->Connect(Internet, Host, Port, sys::Utf16ToUtf8(UserName), sys::Utf16ToUtf8(Password)));
+  if (!Connection && RequestObserver) {
+    TRequestReport Report;
+    Report.Url = Host;
+    Report.Failure = TFailure::NotAHostName;
+    Report.Detail = "\"" + Host + "\" is not a host name";
+    RequestObserver(Report);
+  }
+  return Connection;
 }
 
 HINTERNET HttpOpenRequest(TInternetObject* Connect, std::u16string_view Verb, std::u16string_view ObjectName,
@@ -74,6 +89,33 @@ bool InternetReadFile(TInternetObject* Request, void* Buffer, std::uint32_t Numb
                       std::uint32_t& NumberOfBytesRead) {
   NumberOfBytesRead = 0;
   return Request != nullptr && Module()->ReadFile(Request, Buffer, NumberOfBytesToRead, NumberOfBytesRead);
+}
+
+TRequestReport HttpQueryReport(TInternetObject* Request) {
+  TRequestReport Report;
+  if (Request != nullptr) Module()->Report(Request, Report);
+  return Report;
+}
+
+void InternetSetRequestObserver(TRequestObserver Observer) { RequestObserver = std::move(Observer); }
+
+const char* FailureText(TFailure Failure) {
+  switch (Failure) {
+    case TFailure::None: return "";
+    case TFailure::NotAHostName: return "not a host name";
+    case TFailure::NameNotResolved: return "name not resolved";
+    case TFailure::CannotConnect: return "cannot connect";
+    case TFailure::TimedOut: return "timed out";
+    case TFailure::ConnectionReset: return "connection reset";
+    case TFailure::RedirectRefused: return "redirection refused";
+    case TFailure::BodyShort: return "body shorter than announced";
+    case TFailure::TooSlow: return "too slow";
+    case TFailure::TooLarge: return "too large";
+    case TFailure::CodingRefused: return "transfer coding refused";
+    case TFailure::GivenUp: return "given up";
+    case TFailure::Other: return "failed";
+  }
+  return "failed";
 }
 
 }  // namespace inet

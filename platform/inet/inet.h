@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -81,5 +83,47 @@ bool HttpQueryContentLength(TInternetObject* Request, char16_t* Buffer, std::uin
 // reading the engine gives it; otherwise at the end of the connection.
 bool InternetReadFile(TInternetObject* Request, void* Buffer, std::uint32_t NumberOfBytesToRead,
                       std::uint32_t& NumberOfBytesRead);
+
+// Why a request failed, kept with the request the way the Windows client keeps an error
+// code for each failed call, so that a tool can tell its user what went wrong.
+enum class TFailure : std::uint8_t {
+  None,
+  NotAHostName,     // InternetConnect refused the server name
+  NameNotResolved,
+  CannotConnect,    // refused, unreachable
+  TimedOut,         // connecting took longer than 60 s
+  ConnectionReset,  // the connection broke, or closed without a response
+  RedirectRefused,  // more than 10 redirections, or one to a protocol other than http and https
+  BodyShort,        // the body ended before its Content-Length
+  TooSlow,          // below the receive floor
+  TooLarge,         // more header text than a response may have
+  CodingRefused,    // a transfer coding other than chunked
+  GivenUp,          // the wait hook gave the request up
+  Other,            // TLS, proxy ...: the detail says what
+};
+// A few words for a person: "name not resolved", "redirection refused" ...
+const char* FailureText(TFailure Failure);
+
+// What one request came to so far.
+struct TRequestReport {
+  std::string Url;          // of the final response, after redirections; else the one asked for
+                            // (the server name alone when InternetConnect refused it)
+  std::string StatusLine;   // the final response's, without its line break; empty when none came
+  int Status = 0;           // its status code; 0 when none came
+  std::optional<std::string> ContentLength;  // its Content-Length, raw
+  std::uint64_t Received = 0;                // body bytes read
+  TFailure Failure = TFailure::None;
+  std::string Detail;  // the failure in the client's words: "Maximum (10) redirects followed"
+};
+
+// The report of a request; an empty report for a null handle or one that is no request.
+TRequestReport HttpQueryReport(TInternetObject* Request);
+
+// For this thread: Observer hears the report of every request closed on this thread, and
+// of every connection refused by InternetConnect (a report with its address and the
+// failure NotAHostName), so that a tool can list each fetch without touching its caller.
+// It must not throw. An empty Observer removes it.
+using TRequestObserver = std::function<void(const TRequestReport&)>;
+void InternetSetRequestObserver(TRequestObserver Observer);
 
 }  // namespace inet

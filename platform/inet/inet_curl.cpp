@@ -155,10 +155,17 @@ bool ReadFile(TInternetObject* Request, void* Buffer, std::uint32_t NumberOfByte
   return Target != nullptr && Target->Transfer().Read(Buffer, NumberOfBytesToRead, NumberOfBytesRead);
 }
 
+bool Report(TInternetObject* Handle, TRequestReport& Report) {
+  TRequest* Target = As<TRequest>(Handle);
+  if (Target == nullptr) return false;
+  Report = Target->Transfer().Report();
+  return true;
+}
+
 void Close(TInternetObject* Handle) { delete Handle; }
 
 constexpr TInetModule Module = {UPDATER_INET_MODULE_VERSION, Open, Connect, OpenRequest, SetWaitHook, SendRequest,
-                                ContentLength, ReadFile, Close};
+                                ContentLength, ReadFile, Report, Close};
 
 }  // namespace
 

@@ -26,6 +26,8 @@ class TResponseHeaders {
   bool Complete() const { return FComplete; }
   // The status code of the status line; 0 when there is none or it cannot be read.
   int Status() const { return FStatus; }
+  // The status line, without its line break; empty before one arrived.
+  std::string_view StatusLine() const { return FLines.empty() ? std::string_view{} : FLines.front(); }
   // The value of the first header of that name (letter case ignored), without the
   // whitespace around it; nothing when the response has no such header.
   std::optional<std::string_view> Value(std::string_view Name) const;

@@ -39,6 +39,25 @@ std::optional<std::uint64_t> ReadBodyLength(std::optional<std::string_view> Valu
   return static_cast<std::uint64_t>(Length);
 }
 
+TFailure FailureOf(CURLcode Result) {
+  switch (Result) {
+    case CURLE_OK: return TFailure::None;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return TFailure::NameNotResolved;
+    case CURLE_COULDNT_CONNECT: return TFailure::CannotConnect;
+    case CURLE_OPERATION_TIMEDOUT: return TFailure::TimedOut;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE: return TFailure::ConnectionReset;
+    // The first address is always http, so a protocol refused is one a redirection named.
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_UNSUPPORTED_PROTOCOL: return TFailure::RedirectRefused;
+    case CURLE_ABORTED_BY_CALLBACK: return TFailure::GivenUp;
+    default: return TFailure::Other;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<TTransfer> TTransfer::Create(const TTransferSettings& Settings) {
@@ -103,6 +122,7 @@ bool TTransfer::Configure(const TTransferSettings& Settings) {
   Set(CURLOPT_HEADERDATA, static_cast<void*>(this));
   Set(CURLOPT_WRITEFUNCTION, &TTransfer::OnBody);
   Set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+  Set(CURLOPT_ERRORBUFFER, FErrorText);
 
   if (!Settings.UserName.empty()) {
     Set(CURLOPT_USERNAME, Settings.UserName.c_str());
@@ -128,8 +148,16 @@ std::size_t TTransfer::TakeHeader(std::string_view Line) {
   const bool WasComplete = FHeaders.Complete();
   // Returning 0 fails the transfer: on too much header text, and on a transfer coding
   // that libcurl would decode unasked, before any byte of the body.
-  if (!FHeaders.Add(Line)) return 0;
-  if (!WasComplete && FHeaders.Complete() && !FHeaders.OnlyChunkedTransferCoding()) return 0;
+  if (!FHeaders.Add(Line)) {
+    FFailure = TFailure::TooLarge;
+    FFailureDetail = "more than " + std::to_string(TResponseHeaders::MaxBytes) + " bytes of header text";
+    return 0;
+  }
+  if (!WasComplete && FHeaders.Complete() && !FHeaders.OnlyChunkedTransferCoding()) {
+    FFailure = TFailure::CodingRefused;
+    FFailureDetail = "Transfer-Encoding: " + std::string(FHeaders.Value("Transfer-Encoding").value_or(""));
+    return 0;
+  }
   if (!WasComplete && FHeaders.Complete() && !FFinalHeaders) {
     // libcurl goes on after an interim response, a redirection (a 3xx with a location)
     // and an authentication challenge it may answer; every other response is final.
@@ -208,7 +236,15 @@ bool TTransfer::Read(void* Buffer, std::uint32_t Size, std::uint32_t& Count) {
       return true;
     }
     // Ended: a failure, or a body shorter than its announced length, is a failed read.
-    if (FDone) return FResult == CURLE_OK && !FBodyLength;
+    if (FDone) {
+      if (FResult != CURLE_OK) return false;
+      if (!FBodyLength) return true;
+      if (FFailure == TFailure::None) {
+        FFailure = TFailure::BodyShort;
+        FFailureDetail = std::to_string(FDelivered) + " of " + std::to_string(*FBodyLength) + " bytes";
+      }
+      return false;
+    }
     Step();
     if (Staged() == 0 && !FDone) Wait();
   }
@@ -246,21 +282,45 @@ void TTransfer::Wait() {
   if (Polled != CURLM_OK) {
     Finish(CURLE_FAILED_INIT);
   } else if (FFloor.Below()) {
-    Finish(CURLE_OPERATION_TIMEDOUT);  // as a connection that went quiet
+    // As a connection that went quiet.
+    Finish(CURLE_OPERATION_TIMEDOUT, TFailure::TooSlow, "less than the receive floor in a minute of waiting");
   } else if (End >= *FHookDue) {
     if (FWaitHook && !FWaitHook()) {
-      Finish(CURLE_ABORTED_BY_CALLBACK);
+      Finish(CURLE_ABORTED_BY_CALLBACK, TFailure::GivenUp, "given up while waiting");
       return;
     }
     FHookDue = Clock::now() + PumpInterval;
   }
 }
 
-void TTransfer::Finish(CURLcode Result) {
+void TTransfer::Finish(CURLcode Result, TFailure Failure, std::string Detail) {
   FDone = true;
   FResult = Result;
+  if (FFailure == TFailure::None && Result != CURLE_OK) {
+    FFailure = Failure != TFailure::None ? Failure : FailureOf(Result);
+    FFailureDetail = !Detail.empty() ? std::move(Detail) : FErrorText[0] != '\0' ? FErrorText : curl_easy_strerror(Result);
+    const char* Target = nullptr;
+    if (FFailure == TFailure::RedirectRefused && curl_easy_getinfo(FEasy.get(), CURLINFO_REDIRECT_URL, &Target) == CURLE_OK &&
+        Target != nullptr)
+      FFailureDetail += std::string(" (to ") + Target + ")";
+  }
   // The response libcurl ended with is the final one, whatever its status.
   if (Result == CURLE_OK && FHeaders.Complete()) FFinalHeaders = true;
+}
+
+TRequestReport TTransfer::Report() const {
+  TRequestReport Report;
+  const char* Url = nullptr;
+  if (curl_easy_getinfo(FEasy.get(), CURLINFO_EFFECTIVE_URL, &Url) == CURLE_OK && Url != nullptr) Report.Url = Url;
+  if (FFinalHeaders) {
+    Report.StatusLine = FHeaders.StatusLine();
+    Report.Status = FHeaders.Status();
+    if (const auto Length = ContentLength()) Report.ContentLength = std::string(*Length);
+  }
+  Report.Received = FDelivered;
+  Report.Failure = FFailure;
+  Report.Detail = FFailureDetail;
+  return Report;
 }
 
 }  // namespace inet::curl

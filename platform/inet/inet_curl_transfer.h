@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/inet/inet.h"
 #include "platform/inet/inet_curl_headers.h"
 #include "platform/inet/receive_floor.h"
 
@@ -49,6 +50,8 @@ class TTransfer {
   std::optional<std::string_view> ContentLength() const;
   // The next at most Size bytes of the body; true with Count 0 at its end.
   bool Read(void* Buffer, std::uint32_t Size, std::uint32_t& Count);
+  // What the request came to so far.
+  TRequestReport Report() const;
   // Runs while Send or Read waits for the network, at least every PumpInterval; false
   // from it gives the transfer up.
   void SetWaitHook(std::function<bool()> Hook) { FWaitHook = std::move(Hook); }
@@ -79,7 +82,8 @@ class TTransfer {
   // Waits until the network or one of libcurl's timers has something for it, or until the
   // wait hook is due, and then runs it.
   void Wait();
-  void Finish(CURLcode Result);
+  // Ends the transfer with libcurl's Result; Failure, when given, says why better than it.
+  void Finish(CURLcode Result, TFailure Failure = TFailure::None, std::string Detail = {});
   std::size_t Staged() const { return FStagingEnd - FStagingBegin; }
 
   // Destroyed bottom up: the easy handle (after the destructor has taken it out of the
@@ -94,6 +98,9 @@ class TTransfer {
   bool FFinalHeaders = false;  // FHeaders hold the final response's headers
   bool FDone = false;          // libcurl has ended the transfer with FResult
   CURLcode FResult = CURLE_OK;
+  TFailure FFailure = TFailure::None;
+  std::string FFailureDetail;
+  char FErrorText[CURL_ERROR_SIZE] = {};  // libcurl's words for its failure
 
   std::function<bool()> FWaitHook;
   // When the wait hook runs next; unset until the current Send or Read first waits.

@@ -12,11 +12,12 @@
 #include <vector>
 
 #define UPDATER_INET_MODULE_ENTRY "updater_inet_module"
-#define UPDATER_INET_MODULE_VERSION 2
+#define UPDATER_INET_MODULE_VERSION 3
 
 namespace inet {
 
 class TInternetObject;
+struct TRequestReport;
 
 // The calls of inet.h with the same meaning; a handle is returned raw, null on failure, and
 // goes back through Close.
@@ -33,6 +34,8 @@ struct TInetModule {
   bool (*ContentLength)(TInternetObject* Request, std::string& Value);
   bool (*ReadFile)(TInternetObject* Request, void* Buffer, std::uint32_t NumberOfBytesToRead,
                    std::uint32_t& NumberOfBytesRead);
+  // False when Handle is no request.
+  bool (*Report)(TInternetObject* Handle, TRequestReport& Report);
   void (*Close)(TInternetObject* Handle);
 };
 

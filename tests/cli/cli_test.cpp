@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,13 +21,24 @@ std::vector<std::string> EventNames(const TRun& Run) {
   return Names;
 }
 
+std::vector<std::string> Warnings(const TRun& Run) {
+  std::vector<std::string> Texts;
+  for (const auto& Line : Run.Lines)
+    if (Line.contains("warning")) Texts.push_back(Line["warning"]);
+  return Texts;
+}
+
+// An information page offering version 2.0 of Tool, to be downloaded from Download.
+testsupport::THttpResponse OfferPage(const std::string& Download) {
+  return testsupport::Page("<META NAME=\"zuProduct\" CONTENT=\"Tool\">\n<META NAME=\"zuVersion\" CONTENT=\"2.0\">\n"
+                           "<META NAME=\"zuDownload\" CONTENT=\"" + Download + "\">\n"
+                           "<META NAME=\"zuClientSideName\" CONTENT=\"setup.bin\">\n");
+}
+
 class CommandLine : public ::testing::Test {
  public:
   CommandLine() {
-    Server.Set("/download/version.html",
-               testsupport::Page("<META NAME=\"zuProduct\" CONTENT=\"Tool\">\n<META NAME=\"zuVersion\" CONTENT=\"2.0\">\n"
-                                 "<META NAME=\"zuDownload\" CONTENT=\"/setup.bin\">\n"
-                                 "<META NAME=\"zuClientSideName\" CONTENT=\"setup.bin\">\n"));
+    Server.Set("/download/version.html", OfferPage("/setup.bin"));
     Server.Set("/setup.bin", testsupport::Page("installer"));
   }
   std::string Common() const {
@@ -41,13 +54,16 @@ TEST_F(CommandLine, CheckPrintsEveryEventThenTheResult) {
   EXPECT_EQ(EventNames(Run), (std::vector<std::string>{"OnBeforeGetInfo", "OnAfterGetInfo", "OnUpdateAvailable",
                                                        "OnBeforeShowInfo", "OnGetClientFileName", "OnBeforeDownload",
                                                        "OnAfterDownload"}));
-  ASSERT_EQ(Run.Lines.size(), 8u) << "an event a line, then the result";
+  EXPECT_TRUE(Warnings(Run).empty());
   const auto& Result = Run.Lines.back();
   EXPECT_EQ(Result["result"], true);
   EXPECT_EQ(Result["ProductName"], "Tool");
   EXPECT_EQ(Result["TerminateRequested"], false);
-  EXPECT_EQ(Run.Lines[2]["NewVersion"], "2.0");
-  EXPECT_EQ(Run.Lines[2]["ActualVersion"], "1.0");
+  const auto Offer = std::find_if(Run.Lines.begin(), Run.Lines.end(),
+                                  [](const nlohmann::json& Line) { return Line.value("event", "") == "OnUpdateAvailable"; });
+  ASSERT_NE(Offer, Run.Lines.end());
+  EXPECT_EQ((*Offer)["NewVersion"], "2.0");
+  EXPECT_EQ((*Offer)["ActualVersion"], "1.0");
   EXPECT_EQ(testsupport::ReadFileBytes(Folder.File("setup.bin")), "installer");
 }
 
@@ -58,7 +74,7 @@ TEST_F(CommandLine, ChoicesChangeTheOutcome) {
     std::string LastEvent;
   } Cases[] = {
       {"--decline", 1, "OnUpdateAvailable"},
-      {"--local-version 2.0", 1, "OnNoUpdateFound"},
+      {"--local-version 2.0", 3, "OnNoUpdateFound"},
       {"--local-version 10 --version-format string", 0, "OnAfterDownload"},
       {"--keep-existing", 1, "OnDownloadError"},  // the file of the case before exists now
   };
@@ -71,16 +87,144 @@ TEST_F(CommandLine, ChoicesChangeTheOutcome) {
   }
 }
 
+TEST_F(CommandLine, ExitStatusTellsARefusedInstallerAndNothingNewFromAFailure) {
+  Server.Set("/cut-short.html", OfferPage("/cut.bin"));
+  testsupport::THttpResponse CutShort = testsupport::Page("installer");
+  CutShort.CutAfter = 3;
+  Server.Set("/cut.bin", CutShort);
+  const struct {
+    std::string Options;
+    std::string Page;
+    int Status;
+    std::string LastEvent;
+  } Cases[] = {
+      {"--no-run", "/download/version.html", 0, "OnAfterDownload"},
+      {"", "/download/version.html", 4, "OnCannotExecute"},  // setup.bin carries no signature
+      {"--local-version 2.0", "/download/version.html", 3, "OnNoUpdateFound"},
+      {"--no-run", "/missing.html", 1, "OnDownloadError"},  // a 404 page names no product
+      {"--no-run", "/cut-short.html", 1, "OnAfterDownload"},
+  };
+  for (const auto& Case : Cases) {
+    const TRun Run = RunWebUpdate("check --overwrite " + Common() + " " + Case.Options + " 127.0.0.1" + Case.Page);
+    EXPECT_EQ(Run.Status, Case.Status) << Case.Options << Case.Page;
+    EXPECT_EQ(EventNames(Run).back(), Case.LastEvent) << Case.Options << Case.Page;
+  }
+}
+
+TEST_F(CommandLine, ARefusedInstallerIsFollowedByTheSignatureVerdict) {
+  const TRun Run = RunWebUpdate("check --overwrite " + Common() + " 127.0.0.1/download/version.html");
+  ASSERT_GE(Run.Lines.size(), 3u);
+  const auto& Verdict = Run.Lines[Run.Lines.size() - 2];
+  EXPECT_EQ(Run.Lines[Run.Lines.size() - 3]["event"], "OnCannotExecute");
+  EXPECT_EQ(Verdict["file"], Folder.File("setup.bin").string());
+  EXPECT_EQ(Verdict["valid"], false);
+  EXPECT_EQ(Verdict["reason"], "no signature");
+}
+
+TEST_F(CommandLine, WarnsOfWhatTheEngineTakesAsWritten) {
+  const std::string Port = std::to_string(Server.Port());
+  Server.Set("/port-in-download.html", OfferPage("http://127.0.0.1:" + Port + "/setup.bin"));
+  std::filesystem::create_directory(Folder.File("sub"));
+  const struct {
+    std::string Arguments;
+    std::string Warning;
+  } Cases[] = {
+      {"page 127.0.0.1:" + Port + "/download/version.html", "use --port " + Port},
+      {"page https://127.0.0.1/download/version.html", "\"https:\" is taken as the host name"},
+      {"check --no-run --port " + Port + " --target-folder '" + Folder.File("sub").string() + "' 127.0.0.1/download/version.html",
+       "has no final /"},
+      {"check --no-run --port " + Port + " --target-folder '" + Folder.File("none").string() + "/' 127.0.0.1/download/version.html",
+       "is not an existing folder"},
+      {"check --no-run " + Common() + " 127.0.0.1/port-in-download.html", "leave the port out of zuDownload"},
+  };
+  for (const auto& Case : Cases) {
+    const TRun Run = RunWebUpdate(Case.Arguments);
+    const auto Texts = Warnings(Run);
+    ASSERT_EQ(Texts.size(), 1u) << Case.Arguments;
+    EXPECT_NE(Texts[0].find(Case.Warning), std::string::npos) << Texts[0];
+  }
+  // The engine took the folder as written: the name was appended to it.
+  EXPECT_TRUE(std::filesystem::exists(Folder.File("subsetup.bin")));
+}
+
+TEST_F(CommandLine, EachFetchIsReportedWithItsCauseWhileTheEventsStayTheSame) {
+  const std::vector<std::string> PageFailed{"OnBeforeGetInfo", "OnDownloadError", "OnAfterGetInfo", "OnDownloadError"};
+  const std::vector<std::string> DownloadFailed{"OnBeforeGetInfo",     "OnAfterGetInfo",  "OnUpdateAvailable",
+                                                "OnBeforeShowInfo",    "OnGetClientFileName", "OnBeforeDownload",
+                                                "OnDownloadError",     "OnAfterDownload"};
+  testsupport::THttpResponse Silent;
+  Silent.NoResponse = true;
+  testsupport::THttpResponse Gzip = testsupport::Page("x");
+  Gzip.Headers.push_back("Transfer-Encoding: gzip");
+  testsupport::THttpResponse HugeHeader = testsupport::Page("x");
+  HugeHeader.Headers.push_back("X-Filler: " + std::string(70 * 1024, 'a'));
+  testsupport::THttpResponse CutShort = testsupport::Page("installer");
+  CutShort.CutAfter = 3;
+  Server.Set("/silent.html", Silent);
+  Server.Set("/ftp.html", testsupport::Redirect(302, "ftp://127.0.0.1/version.html"));
+  Server.Set("/loop.html", testsupport::Redirect(302, "/loop.html"));
+  Server.Set("/gzip.html", Gzip);
+  Server.Set("/huge-header.html", HugeHeader);
+  Server.Set("/short.html", OfferPage("/cut.bin"));
+  Server.Set("/cut.bin", CutShort);
+
+  const std::string Port = "--port " + std::to_string(Server.Port());
+  const struct {
+    std::string Address;
+    std::string Options;
+    std::string Failure;  // of the last fetch
+    int Status;           // of the last fetch
+    std::vector<std::string> Events;
+  } Cases[] = {
+      {"127.0.0.1/download/version.html", "--port 1", "cannot connect", 0, PageFailed},
+      {"nosuchhost.invalid/download/version.html", Port, "name not resolved", 0, PageFailed},
+      {"https://127.0.0.1/download/version.html", Port, "not a host name", 0, PageFailed},
+      {"127.0.0.1/silent.html", Port, "connection reset", 0, PageFailed},
+      {"127.0.0.1/ftp.html", Port, "redirection refused", 0, PageFailed},
+      {"127.0.0.1/loop.html", Port, "redirection refused", 0, PageFailed},
+      {"127.0.0.1/gzip.html", Port, "transfer coding refused", 0, PageFailed},
+      {"127.0.0.1/huge-header.html", Port, "too large", 0, PageFailed},
+      {"127.0.0.1/short.html", Port, "body shorter than announced", 200, DownloadFailed},
+      {"127.0.0.1/missing.html", Port, "", 404, {"OnBeforeGetInfo", "OnAfterGetInfo", "OnDownloadError"}},
+  };
+  for (const auto& Case : Cases) {
+    const TRun Run = RunWebUpdate("check --no-run --overwrite --target-folder '" + Folder.Path().string() + "/' " +
+                                  Case.Options + " " + Case.Address);
+    EXPECT_EQ(Run.Status, 1) << Case.Address;
+    EXPECT_EQ(EventNames(Run), Case.Events) << Case.Address;
+    const nlohmann::json* LastFetch = nullptr;
+    for (const auto& Line : Run.Lines)
+      if (Line.contains("fetch")) LastFetch = &Line;
+    ASSERT_NE(LastFetch, nullptr) << Case.Address;
+    EXPECT_EQ(LastFetch->value("failure", ""), Case.Failure) << Case.Address << ": " << LastFetch->dump();
+    EXPECT_EQ((*LastFetch)["status"], Case.Status) << Case.Address;
+    EXPECT_EQ(!LastFetch->value("detail", "").empty(), !Case.Failure.empty()) << Case.Address;
+  }
+}
+
+TEST_F(CommandLine, AFetchNamesWhereItEndedAndWarnsOfAStatusThatIsNotSuccess) {
+  Server.Set("/old.html", testsupport::Redirect(301, "/download/version.html"));
+  const TRun Run = RunWebUpdate("page --port " + std::to_string(Server.Port()) + " 127.0.0.1/old.html");
+  ASSERT_EQ(Run.Lines.size(), 2u);
+  EXPECT_EQ(Run.Lines[0]["fetch"], Server.Url("/download/version.html"));
+  EXPECT_EQ(Run.Lines[0]["statusLine"], "HTTP/1.1 200 OK");
+  EXPECT_EQ(Run.Lines[0]["length"], std::to_string(Run.Lines[0]["received"].get<int>()));
+  EXPECT_GT(Run.Lines[0]["received"], 0);
+
+  const TRun Missing = RunWebUpdate("page --port " + std::to_string(Server.Port()) + " 127.0.0.1/missing.html");
+  ASSERT_EQ(Warnings(Missing).size(), 1u);
+  EXPECT_NE(Warnings(Missing)[0].find("404"), std::string::npos) << Warnings(Missing)[0];
+}
+
 TEST_F(CommandLine, PasswordComesFromTheEnvironment) {
   Server.Set("/download/version.html", testsupport::BasicAuth("publisher", "s3cret", testsupport::Page("<META NAME=\"zuProduct\" CONTENT=\"P\">\n")));
   const std::string Page = "page --port " + std::to_string(Server.Port()) + " --user publisher 127.0.0.1/download/version.html";
   const TRun Allowed = RunWebUpdate(Page, "WEBUPDATE_PASSWORD=s3cret");
-  ASSERT_EQ(Allowed.Lines.size(), 1u) << "page prints only its result line";
-  EXPECT_EQ(Allowed.Lines[0]["ProductName"], "P");
+  ASSERT_FALSE(Allowed.Lines.empty());
+  EXPECT_EQ(Allowed.Lines.back()["ProductName"], "P");
   EXPECT_EQ(Allowed.Status, 0);
-  const TRun Refused = RunWebUpdate(Page, "WEBUPDATE_PASSWORD=wrong");
-  ASSERT_EQ(Refused.Lines.size(), 1u);
-  EXPECT_EQ(Refused.Lines[0]["ProductName"], "");
+  for (const auto& Line : Allowed.Lines) EXPECT_EQ(Line.dump().find("s3cret"), std::string::npos) << Line.dump();
+  EXPECT_EQ(RunWebUpdate(Page, "WEBUPDATE_PASSWORD=wrong").Lines.back()["ProductName"], "");
 }
 
 TEST_F(CommandLine, UsageErrorsExitWithTwoAndOneLine) {

@@ -55,8 +55,8 @@ class SystemProxy : public ::testing::Test {
   std::string ReadPage(const std::string& Environment) const {
     const clitest::TRun Run = clitest::RunWebUpdate(
         "page --port " + std::to_string(Site.Port()) + " 127.0.0.1/download/version.html", Environment);
-    if (Run.Lines.size() != 1) return "no result: " + Run.Errors;
-    return Run.Lines[0]["ProductName"];
+    if (Run.Lines.empty() || !Run.Lines.back().contains("result")) return "no result: " + Run.Errors;
+    return Run.Lines.back()["ProductName"];
   }
 
   testsupport::TTempFolder Folder;

@@ -1,3 +1,7 @@
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "platform/sys/files.h"
 #include "platform/sys/text.h"
 #include "tests/engine/engine_fixture.h"
@@ -78,18 +82,18 @@ TEST_F(EngineTest, PageNeverChoosesTheFolder) {
 
 TEST_F(EngineTest, TargetFolderIsUsedOnlyWhenItExists) {
   testsupport::WriteFileBytes(Folder.File("a-file"), "");
-  std::filesystem::create_directory(Folder.File("sub"));
   std::u16string Path;
   Engine.OnBeforeDownload() = [&](ui::TObject*, const std::u16string& FileName) { Path = FileName; };
   Engine.Options().Include(uoOverwrite);
   std::filesystem::create_directory(Folder.File("target"));
+  const std::u16string Target = Folder.Text() + u"target";
   const struct {
     std::u16string TargetFolder;
     std::u16string Expected;
   } Cases[] = {
-      {Folder.Text(), Folder.Text() + u"setup.bin"},
+      {Target + u"/", Target + u"/setup.bin"},
       // Joined as given: without a trailing separator the name runs on.
-      {Folder.Text() + u"sub", Folder.Text() + u"subsetup.bin"},
+      {Target, Target + u"setup.bin"},
       {Folder.Text() + u"missing/", sys::TempFolderPath() + u"setup.bin"},
       {Folder.Text() + u"a-file", sys::TempFolderPath() + u"setup.bin"},
       {u"", sys::TempFolderPath() + u"setup.bin"},
@@ -99,6 +103,7 @@ TEST_F(EngineTest, TargetFolderIsUsedOnlyWhenItExists) {
     EXPECT_TRUE(Engine.CheckForAnUpdate());
     EXPECT_EQ(Path, Case.Expected);
   }
+  EXPECT_EQ(sys::TempFolderPath().rfind(Folder.Text(), 0), 0u);
 }
 
 }  // namespace
