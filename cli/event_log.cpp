@@ -95,7 +95,7 @@ void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoi
 }
 
 void AttachFetchLog(std::ostream& Out) {
-  inet::InternetSetRequestObserver([&Out](const inet::TRequestReport& Report) {
+  inet::SetRequestObserver([&Out](const inet::TRequestReport& Report) {
     ordered_json Line{{"fetch", Report.Url}, {"status", Report.Status}, {"statusLine", Report.StatusLine}};
     Line["length"] = Report.ContentLength ? ordered_json(*Report.ContentLength) : ordered_json(nullptr);
     Line["received"] = Report.Received;

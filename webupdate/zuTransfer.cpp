@@ -23,9 +23,9 @@ constexpr std::uint32_t MaxPageBytes = 4 * 1024 * 1024;
 
 // The three handles of one transfer, closed request first, each exactly once.
 struct TTransferHandles {
-  inet::HINTERNET Internet;
-  inet::HINTERNET Connect;
-  inet::HINTERNET Request;
+  inet::TInternetHandle Internet;
+  inet::TInternetHandle Connect;
+  inet::TInternetHandle Request;
 
   void Close() {
     Request.reset();
@@ -65,25 +65,24 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
     // Declared in the order they are taken, so that the error path releases the file, then
     // the length buffer, then the handles.
     TTransferHandles Handles;
-    Handles.Internet = inet::InternetOpen(Agent);
-    Handles.Connect = inet::InternetConnect(Handles.Internet.get(), Host, static_cast<std::uint16_t>(FHTTPPort),
-                                            OwnSite ? UserName : u"", OwnSite ? Password : u"");
-    Handles.Request =
-        inet::HttpOpenRequest(Handles.Connect.get(), u"GET", Path, u"HTTP/1.0", {u"*/*"}, inet::INTERNET_FLAG_RELOAD);
+    Handles.Internet = inet::OpenSession(Agent);
+    Handles.Connect = inet::Connect(Handles.Internet.get(), Host, static_cast<std::uint16_t>(FHTTPPort),
+                                    OwnSite ? UserName : u"", OwnSite ? Password : u"");
+    Handles.Request = inet::OpenRequest(Handles.Connect.get(), u"GET", Path, u"HTTP/1.0", {u"*/*"}, inet::FlagReload);
     // While the client waits for the server the window stays serviced, and an abort asked
     // for there ends the wait; it is then served at the next check point.
-    inet::InternetSetWaitHook(Handles.Request.get(), [this] {
+    inet::SetWaitHook(Handles.Request.get(), [this] {
       ui::Application().ProcessMessages();
       return !FAborting;
     });
-    inet::HttpSendRequest(Handles.Request.get());
+    inet::SendRequest(Handles.Request.get());
     if (FAborting) {
       FDownloadResult = false;
       return;
     }
 
     auto LengthBuffer = std::make_unique<char16_t[]>(LengthBufferBytes / sizeof(char16_t));
-    FDownloadResult = inet::HttpQueryContentLength(Handles.Request.get(), LengthBuffer.get(), LengthBufferBytes);
+    FDownloadResult = inet::QueryContentLength(Handles.Request.get(), LengthBuffer.get(), LengthBufferBytes);
     if (FAborting) {
       FDownloadResult = false;
       return;
@@ -105,7 +104,7 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
           return;
         }
         std::uint32_t Count = 0;
-        const bool Read = inet::InternetReadFile(Handles.Request.get(), Chunk, ChunkSize, Count);
+        const bool Read = inet::ReadBody(Handles.Request.get(), Chunk, ChunkSize, Count);
         FDownloadSize = Count;
         if (!Read && FAborting) continue;  // the read gave up waiting on an abort
         if (!Read || FDownloadSize == 0) break;

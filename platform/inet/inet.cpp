@@ -34,17 +34,17 @@ void TInternetCloser::operator()(TInternetObject* Handle) const {
   Module()->Close(Handle);
 }
 
-HINTERNET InternetOpen(std::u16string_view Agent) {
+TInternetHandle OpenSession(std::u16string_view Agent) {
   const TInetModule* Client = Module();
   if (Client == nullptr) return nullptr;
-  return HINTERNET(Client->Open(sys::Utf16ToUtf8(Agent)));
+  return TInternetHandle(Client->Open(sys::Utf16ToUtf8(Agent)));
 }
 
-HINTERNET InternetConnect(TInternetObject* Internet, std::u16string_view ServerName, std::uint16_t Port,
-                          std::u16string_view UserName, std::u16string_view Password) {
+TInternetHandle Connect(TInternetObject* Internet, std::u16string_view ServerName, std::uint16_t Port,
+                        std::u16string_view UserName, std::u16string_view Password) {
   if (Internet == nullptr) return nullptr;
   const std::string Host = sys::Utf16ToUtf8(ServerName);
-  HINTERNET Connection(
+  TInternetHandle Connection(
       Module()->Connect(Internet, Host, Port, sys::Utf16ToUtf8(UserName), sys::Utf16ToUtf8(Password)));
   if (!Connection && RequestObserver) {
     TRequestReport Report;
@@ -56,24 +56,24 @@ HINTERNET InternetConnect(TInternetObject* Internet, std::u16string_view ServerN
   return Connection;
 }
 
-HINTERNET HttpOpenRequest(TInternetObject* Connect, std::u16string_view Verb, std::u16string_view ObjectName,
-                          std::u16string_view Version, const std::vector<std::u16string_view>& AcceptTypes,
-                          std::uint32_t /*Flags*/) {
-  if (Connect == nullptr) return nullptr;
+TInternetHandle OpenRequest(TInternetObject* Connection, std::u16string_view Verb, std::u16string_view ObjectName,
+                            std::u16string_view Version, const std::vector<std::u16string_view>& AcceptTypes,
+                            std::uint32_t /*Flags*/) {
+  if (Connection == nullptr) return nullptr;
   std::vector<std::string> Types;
   Types.reserve(AcceptTypes.size());
   for (const std::u16string_view Type : AcceptTypes) Types.push_back(sys::Utf16ToUtf8(Type));
-  return HINTERNET(Module()->OpenRequest(Connect, sys::Utf16ToUtf8(Verb), sys::Utf16ToUtf8(ObjectName),
-                                         sys::Utf16ToUtf8(Version), Types));
+  return TInternetHandle(Module()->OpenRequest(Connection, sys::Utf16ToUtf8(Verb), sys::Utf16ToUtf8(ObjectName),
+                                               sys::Utf16ToUtf8(Version), Types));
 }
 
-void InternetSetWaitHook(TInternetObject* Request, TWaitHook Hook) {
+void SetWaitHook(TInternetObject* Request, TWaitHook Hook) {
   if (Request != nullptr) Module()->SetWaitHook(Request, std::move(Hook));
 }
 
-bool HttpSendRequest(TInternetObject* Request) { return Request != nullptr && Module()->SendRequest(Request); }
+bool SendRequest(TInternetObject* Request) { return Request != nullptr && Module()->SendRequest(Request); }
 
-bool HttpQueryContentLength(TInternetObject* Request, char16_t* Buffer, std::uint32_t BufferLength) {
+bool QueryContentLength(TInternetObject* Request, char16_t* Buffer, std::uint32_t BufferLength) {
   std::string Value;
   if (Request == nullptr || Buffer == nullptr || !Module()->ContentLength(Request, Value)) return false;
   // Header bytes are 8-bit text, one character each, as the Windows client reads them.
@@ -85,19 +85,19 @@ bool HttpQueryContentLength(TInternetObject* Request, char16_t* Buffer, std::uin
   return true;
 }
 
-bool InternetReadFile(TInternetObject* Request, void* Buffer, std::uint32_t NumberOfBytesToRead,
-                      std::uint32_t& NumberOfBytesRead) {
+bool ReadBody(TInternetObject* Request, void* Buffer, std::uint32_t NumberOfBytesToRead,
+              std::uint32_t& NumberOfBytesRead) {
   NumberOfBytesRead = 0;
   return Request != nullptr && Module()->ReadFile(Request, Buffer, NumberOfBytesToRead, NumberOfBytesRead);
 }
 
-TRequestReport HttpQueryReport(TInternetObject* Request) {
+TRequestReport QueryReport(TInternetObject* Request) {
   TRequestReport Report;
   if (Request != nullptr) Module()->Report(Request, Report);
   return Report;
 }
 
-void InternetSetRequestObserver(TRequestObserver Observer) { RequestObserver = std::move(Observer); }
+void SetRequestObserver(TRequestObserver Observer) { RequestObserver = std::move(Observer); }
 
 const char* FailureText(TFailure Failure) {
   switch (Failure) {

@@ -99,7 +99,7 @@ TInternetObject* Connect(TInternetObject* Internet, std::string ServerName, std:
 
 TInternetObject* OpenRequest(TInternetObject* Connect, std::string_view Verb, std::string_view ObjectName,
                              std::string_view Version, const std::vector<std::string>& AcceptTypes) {
-  // INTERNET_FLAG_RELOAD asks for the origin server; libcurl keeps no cache, so every
+  // FlagReload asks for the origin server; libcurl keeps no cache, so every
   // request goes there anyway.
   const TConnection* Connection = As<TConnection>(Connect);
   if (Connection == nullptr) return nullptr;

@@ -20,22 +20,22 @@ constexpr std::uint32_t GuardBytes = 64;
 
 TFetchResult Fetch(const TFetchArguments& Arguments) {
   TFetchResult Result;
-  inet::HINTERNET Internet = inet::InternetOpen(u"TzuWebUpdate");
-  inet::HINTERNET Connect =
-      inet::InternetConnect(Internet.get(), Arguments.Host, Arguments.Port, Arguments.UserName, Arguments.Password);
-  inet::HINTERNET Request = inet::HttpOpenRequest(Connect.get(), u"GET", Arguments.ObjectName, u"HTTP/1.0",
-                                                  Arguments.AcceptTypes, inet::INTERNET_FLAG_RELOAD);
-  if (Arguments.WaitHook) inet::InternetSetWaitHook(Request.get(), Arguments.WaitHook);
-  Result.Sent = inet::HttpSendRequest(Request.get());
+  inet::TInternetHandle Internet = inet::OpenSession(u"TzuWebUpdate");
+  inet::TInternetHandle Connect =
+      inet::Connect(Internet.get(), Arguments.Host, Arguments.Port, Arguments.UserName, Arguments.Password);
+  inet::TInternetHandle Request = inet::OpenRequest(Connect.get(), u"GET", Arguments.ObjectName, u"HTTP/1.0",
+                                                    Arguments.AcceptTypes, inet::FlagReload);
+  if (Arguments.WaitHook) inet::SetWaitHook(Request.get(), Arguments.WaitHook);
+  Result.Sent = inet::SendRequest(Request.get());
 
   char16_t Length[512];
-  if (inet::HttpQueryContentLength(Request.get(), Length, sizeof Length)) Result.ContentLength = Length;
+  if (inet::QueryContentLength(Request.get(), Length, sizeof Length)) Result.ContentLength = Length;
 
   std::vector<char> Chunk(Arguments.ReadSize + GuardBytes);
   for (;;) {
     std::fill(Chunk.begin(), Chunk.end(), Guard);
     std::uint32_t Count = 12345;
-    Result.EndedOk = inet::InternetReadFile(Request.get(), Chunk.data(), Arguments.ReadSize, Count);
+    Result.EndedOk = inet::ReadBody(Request.get(), Chunk.data(), Arguments.ReadSize, Count);
     if (!Result.EndedOk) {
       EXPECT_EQ(Count, 0u) << "a failed read reports no bytes";
       break;

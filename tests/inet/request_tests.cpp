@@ -133,57 +133,57 @@ TEST(Request, ConnectionFailuresShowInQueryAndRead) {
 }
 
 TEST(Request, NullAndWrongHandlesFail) {
-  EXPECT_FALSE(inet::InternetConnect(nullptr, u"127.0.0.1", 80, u"", u""));
-  EXPECT_FALSE(inet::HttpOpenRequest(nullptr, u"GET", u"/", u"HTTP/1.0", {u"*/*"}, inet::INTERNET_FLAG_RELOAD));
-  EXPECT_FALSE(inet::HttpSendRequest(nullptr));
+  EXPECT_FALSE(inet::Connect(nullptr, u"127.0.0.1", 80, u"", u""));
+  EXPECT_FALSE(inet::OpenRequest(nullptr, u"GET", u"/", u"HTTP/1.0", {u"*/*"}, inet::FlagReload));
+  EXPECT_FALSE(inet::SendRequest(nullptr));
   char16_t Length[8] = {u'?'};
-  EXPECT_FALSE(inet::HttpQueryContentLength(nullptr, Length, sizeof Length));
+  EXPECT_FALSE(inet::QueryContentLength(nullptr, Length, sizeof Length));
   char Chunk[16];
   std::uint32_t Count = 7;
-  EXPECT_FALSE(inet::InternetReadFile(nullptr, Chunk, sizeof Chunk, Count));
+  EXPECT_FALSE(inet::ReadBody(nullptr, Chunk, sizeof Chunk, Count));
   EXPECT_EQ(Count, 0u);
   inet::TInternetCloser()(nullptr);
 
   // A handle of another kind is no request, connection or session.
-  inet::HINTERNET Internet = inet::InternetOpen(u"TzuWebUpdate");
+  inet::TInternetHandle Internet = inet::OpenSession(u"TzuWebUpdate");
   ASSERT_TRUE(Internet);
-  inet::HINTERNET Connect = inet::InternetConnect(Internet.get(), u"127.0.0.1", 80, u"", u"");
+  inet::TInternetHandle Connect = inet::Connect(Internet.get(), u"127.0.0.1", 80, u"", u"");
   ASSERT_TRUE(Connect);
-  EXPECT_FALSE(inet::InternetConnect(Connect.get(), u"127.0.0.1", 80, u"", u""));
-  EXPECT_FALSE(inet::HttpOpenRequest(Internet.get(), u"GET", u"/", u"HTTP/1.0", {u"*/*"}, 0));
-  EXPECT_FALSE(inet::HttpSendRequest(Connect.get()));
-  EXPECT_FALSE(inet::HttpQueryContentLength(Internet.get(), Length, sizeof Length));
-  EXPECT_FALSE(inet::InternetReadFile(Connect.get(), Chunk, sizeof Chunk, Count));
+  EXPECT_FALSE(inet::Connect(Connect.get(), u"127.0.0.1", 80, u"", u""));
+  EXPECT_FALSE(inet::OpenRequest(Internet.get(), u"GET", u"/", u"HTTP/1.0", {u"*/*"}, 0));
+  EXPECT_FALSE(inet::SendRequest(Connect.get()));
+  EXPECT_FALSE(inet::QueryContentLength(Internet.get(), Length, sizeof Length));
+  EXPECT_FALSE(inet::ReadBody(Connect.get(), Chunk, sizeof Chunk, Count));
 }
 
 TEST(Request, OutlivesItsSessionAndConnection) {
   THttpServer Server;
   Server.Set("/page", testsupport::Page("content"));
-  inet::HINTERNET Internet = inet::InternetOpen(u"TzuWebUpdate");
-  inet::HINTERNET Connect = inet::InternetConnect(Internet.get(), u"127.0.0.1", Server.Port(), u"", u"");
-  inet::HINTERNET Request =
-      inet::HttpOpenRequest(Connect.get(), u"GET", u"/page", u"HTTP/1.0", {u"*/*"}, inet::INTERNET_FLAG_RELOAD);
+  inet::TInternetHandle Internet = inet::OpenSession(u"TzuWebUpdate");
+  inet::TInternetHandle Connect = inet::Connect(Internet.get(), u"127.0.0.1", Server.Port(), u"", u"");
+  inet::TInternetHandle Request =
+      inet::OpenRequest(Connect.get(), u"GET", u"/page", u"HTTP/1.0", {u"*/*"}, inet::FlagReload);
   Internet.reset();
   Connect.reset();
-  ASSERT_TRUE(inet::HttpSendRequest(Request.get()));
+  ASSERT_TRUE(inet::SendRequest(Request.get()));
   char Chunk[64];
   std::uint32_t Count = 0;
-  ASSERT_TRUE(inet::InternetReadFile(Request.get(), Chunk, sizeof Chunk, Count));
+  ASSERT_TRUE(inet::ReadBody(Request.get(), Chunk, sizeof Chunk, Count));
   EXPECT_EQ(std::string(Chunk, Count), "content");
   EXPECT_EQ(Server.Requests().at(0).Header("User-Agent"), "TzuWebUpdate");
 }
 
 TEST(Request, QueryAndReadBeforeSendFail) {
   THttpServer Server;
-  inet::HINTERNET Internet = inet::InternetOpen(u"TzuWebUpdate");
-  inet::HINTERNET Connect = inet::InternetConnect(Internet.get(), u"127.0.0.1", Server.Port(), u"", u"");
-  inet::HINTERNET Request = inet::HttpOpenRequest(Connect.get(), u"GET", u"/", u"HTTP/1.0", {u"*/*"}, 0);
+  inet::TInternetHandle Internet = inet::OpenSession(u"TzuWebUpdate");
+  inet::TInternetHandle Connect = inet::Connect(Internet.get(), u"127.0.0.1", Server.Port(), u"", u"");
+  inet::TInternetHandle Request = inet::OpenRequest(Connect.get(), u"GET", u"/", u"HTTP/1.0", {u"*/*"}, 0);
   ASSERT_TRUE(Request);
   char16_t Length[8];
-  EXPECT_FALSE(inet::HttpQueryContentLength(Request.get(), Length, sizeof Length));
+  EXPECT_FALSE(inet::QueryContentLength(Request.get(), Length, sizeof Length));
   char Chunk[16];
   std::uint32_t Count = 0;
-  EXPECT_FALSE(inet::InternetReadFile(Request.get(), Chunk, sizeof Chunk, Count));
+  EXPECT_FALSE(inet::ReadBody(Request.get(), Chunk, sizeof Chunk, Count));
   EXPECT_TRUE(Server.Requests().empty());
 }
 

@@ -56,13 +56,13 @@ TEST(ContentLength, IsTheRawValueOfTheHeader) {
 TEST(ContentLength, DoesNotFitASmallBuffer) {
   THttpServer Server;
   Server.Set("/page", testsupport::Page(Twelve));
-  inet::HINTERNET Internet = inet::InternetOpen(u"TzuWebUpdate");
-  inet::HINTERNET Connect = inet::InternetConnect(Internet.get(), u"127.0.0.1", Server.Port(), u"", u"");
-  inet::HINTERNET Request = inet::HttpOpenRequest(Connect.get(), u"GET", u"/page", u"HTTP/1.0", {u"*/*"}, 0);
-  ASSERT_TRUE(inet::HttpSendRequest(Request.get()));
+  inet::TInternetHandle Internet = inet::OpenSession(u"TzuWebUpdate");
+  inet::TInternetHandle Connect = inet::Connect(Internet.get(), u"127.0.0.1", Server.Port(), u"", u"");
+  inet::TInternetHandle Request = inet::OpenRequest(Connect.get(), u"GET", u"/page", u"HTTP/1.0", {u"*/*"}, 0);
+  ASSERT_TRUE(inet::SendRequest(Request.get()));
   char16_t Length[3] = {u'x', u'x', u'x'};
-  EXPECT_FALSE(inet::HttpQueryContentLength(Request.get(), Length, 4));  // "12" and the zero need 6 bytes
-  EXPECT_TRUE(inet::HttpQueryContentLength(Request.get(), Length, 6));
+  EXPECT_FALSE(inet::QueryContentLength(Request.get(), Length, 4));  // "12" and the zero need 6 bytes
+  EXPECT_TRUE(inet::QueryContentLength(Request.get(), Length, 6));
   EXPECT_EQ(std::u16string(Length), u"12");
 }
 
@@ -174,17 +174,17 @@ TEST(Body, OversizedHeadersFailEverything) {
 TEST(Body, ReadAfterTheEndStaysAtTheEnd) {
   THttpServer Server;
   Server.Set("/page", testsupport::Page("abc"));
-  inet::HINTERNET Internet = inet::InternetOpen(u"TzuWebUpdate");
-  inet::HINTERNET Connect = inet::InternetConnect(Internet.get(), u"127.0.0.1", Server.Port(), u"", u"");
-  inet::HINTERNET Request = inet::HttpOpenRequest(Connect.get(), u"GET", u"/page", u"HTTP/1.0", {u"*/*"}, 0);
-  ASSERT_TRUE(inet::HttpSendRequest(Request.get()));
-  EXPECT_TRUE(inet::HttpSendRequest(Request.get()));  // a second send changes nothing
+  inet::TInternetHandle Internet = inet::OpenSession(u"TzuWebUpdate");
+  inet::TInternetHandle Connect = inet::Connect(Internet.get(), u"127.0.0.1", Server.Port(), u"", u"");
+  inet::TInternetHandle Request = inet::OpenRequest(Connect.get(), u"GET", u"/page", u"HTTP/1.0", {u"*/*"}, 0);
+  ASSERT_TRUE(inet::SendRequest(Request.get()));
+  EXPECT_TRUE(inet::SendRequest(Request.get()));  // a second send changes nothing
   char Chunk[16];
   std::uint32_t Count = 0;
-  ASSERT_TRUE(inet::InternetReadFile(Request.get(), Chunk, sizeof Chunk, Count));
+  ASSERT_TRUE(inet::ReadBody(Request.get(), Chunk, sizeof Chunk, Count));
   EXPECT_EQ(Count, 3u);
   for (int I = 0; I < 3; ++I) {
-    EXPECT_TRUE(inet::InternetReadFile(Request.get(), Chunk, sizeof Chunk, Count));
+    EXPECT_TRUE(inet::ReadBody(Request.get(), Chunk, sizeof Chunk, Count));
     EXPECT_EQ(Count, 0u);
   }
   EXPECT_EQ(Server.Requests().size(), 1u);
