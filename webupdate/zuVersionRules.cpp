@@ -1,8 +1,7 @@
 #include "webupdate/zuVersionRules.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
+#include <charconv>
+#include <limits>
 #include <string>
 
 #include "platform/sys/integer_text.h"
@@ -52,26 +51,43 @@ bool ReadVersionNumber(std::u16string_view Text, double& Value) {
   bool Negative = false;
   Text = SkipBlanksAndSign(Text, Negative);
   if (Text.empty()) return false;
-  // Checked here, then rewritten as plain ASCII for the conversion.
+  // Checked here, then rewritten as plain ASCII for the conversion. Leading tells where the
+  // first significant digit stands (its power of ten, plus one), which is all a value out
+  // of range needs.
   std::string Ascii = "0";
+  std::int64_t Leading = 0;
+  bool SeenDot = false, Significant = false;
   std::size_t I = 0;
-  bool SeenDot = false;
   for (; I < Text.size() && (IsDigit(Text[I]) || (Text[I] == u'.' && !SeenDot)); ++I) {
     SeenDot = SeenDot || Text[I] == u'.';
+    Significant = Significant || (Text[I] >= u'1' && Text[I] <= u'9');
+    if (IsDigit(Text[I]) && SeenDot != Significant) Leading += Significant ? 1 : -1;
     Ascii.push_back(static_cast<char>(Text[I]));
   }
+  std::int64_t Exponent = 0;
   if (I < Text.size() && (Text[I] == u'e' || Text[I] == u'E')) {
     Ascii.push_back('e');
     ++I;
-    if (I < Text.size() && (Text[I] == u'+' || Text[I] == u'-')) Ascii.push_back(static_cast<char>(Text[I++]));
+    const bool NegativeExponent = I < Text.size() && Text[I] == u'-';
+    if (I < Text.size() && (Text[I] == u'+' || Text[I] == u'-')) {
+      if (NegativeExponent) Ascii.push_back('-');
+      ++I;
+    }
     const std::size_t FirstDigit = I;
-    for (; I < Text.size() && IsDigit(Text[I]); ++I) Ascii.push_back(static_cast<char>(Text[I]));
+    for (; I < Text.size() && IsDigit(Text[I]); ++I) {
+      Ascii.push_back(static_cast<char>(Text[I]));
+      if (Exponent < 100000) Exponent = Exponent * 10 + (Text[I] - u'0');
+    }
     if (I == FirstDigit) return false;
+    if (NegativeExponent) Exponent = -Exponent;
   }
   if (I != Text.size()) return false;
-  // The C locale's conversion: correctly rounded, out-of-range values become infinity or 0.
-  static const locale_t CLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-  const double Magnitude = strtod_l(Ascii.c_str(), nullptr, CLocale);
+  // Correctly rounded, and the same on every system; out of range, infinity or 0 as the C
+  // library's strtod gives.
+  double Magnitude = 0;
+  const std::from_chars_result Read = std::from_chars(Ascii.data(), Ascii.data() + Ascii.size(), Magnitude);
+  if (Read.ec == std::errc::result_out_of_range)
+    Magnitude = Significant && Leading + Exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   Value = Negative ? -Magnitude : Magnitude;
   return true;
 }

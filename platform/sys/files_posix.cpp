@@ -62,20 +62,6 @@ bool FileExists(std::u16string_view Path) {
   return !Path.empty() && stat(Utf16ToUtf8(Path).c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
 }
 
-TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept {
-  if (this != &Other) {
-    Close();
-    FNative = Other.Release();
-  }
-  return *this;
-}
-
-TFileHandle::TNative TFileHandle::Release() {
-  const TNative Native = FNative;
-  FNative = None;
-  return Native;
-}
-
 bool TFileHandle::Close() {
   if (!*this) return true;
   const int Result = ::close(Fd(*this));

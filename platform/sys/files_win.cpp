@@ -37,20 +37,6 @@ bool FileExists(std::u16string_view Path) {
   return Found != INVALID_FILE_ATTRIBUTES && (Found & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept {
-  if (this != &Other) {
-    Close();
-    FNative = Other.Release();
-  }
-  return *this;
-}
-
-TFileHandle::TNative TFileHandle::Release() {
-  const TNative Native = FNative;
-  FNative = None;
-  return Native;
-}
-
 bool TFileHandle::Close() {
   if (!*this) return true;
   const BOOL Closed = CloseHandle(Handle(*this));

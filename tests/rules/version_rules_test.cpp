@@ -91,6 +91,9 @@ TEST(VersionRules, DecimalNumberReader) {
       {u"1e", false, 0},       {u"1e+", false, 0},        {u"0x10", false, 0},   {u"inf", false, 0},
       {u"nan", false, 0},      {u"1e400", true, HUGE_VAL}, {u"-1e400", true, -HUGE_VAL},
       {u"1e-400", true, 0},
+      // Out of range by the digits alone, or by digits and exponent together.
+      {u"1" + std::u16string(400, u'0'), true, HUGE_VAL}, {u"0." + std::u16string(400, u'0') + u"1", true, 0},
+      {u"0.001e312", true, HUGE_VAL}, {u"1000e-330", true, 0}, {u"1e-320", true, 1e-320},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(std::string(Case.Text.begin(), Case.Text.end()));

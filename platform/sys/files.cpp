@@ -1,9 +1,23 @@
-// The buffering of an output file, the same on every system; the backends create the file,
-// write a buffer out and say what went wrong.
+// What files.h does alike on every system: owning a file, buffering an output file. The
+// backends open, close and write.
 
 #include "platform/sys/files.h"
 
 namespace sys {
+
+TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept {
+  if (this != &Other) {
+    Close();
+    FNative = Other.Release();
+  }
+  return *this;
+}
+
+TFileHandle::TNative TFileHandle::Release() {
+  const TNative Native = FNative;
+  FNative = None;
+  return Native;
+}
 
 TOutputFile::~TOutputFile() {
   try {
