@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/inet/host_name.h"
 #include "platform/inet/inet_curl_transfer.h"
 #include "platform/inet/inet_curl_url.h"
 #include "platform/inet/inet_module.h"
@@ -92,7 +93,7 @@ TInternetObject* Open(std::string Agent) {
 TInternetObject* Connect(TInternetObject* Internet, std::string ServerName, std::uint16_t Port, std::string UserName,
                          std::string Password) {
   const TSession* Session = As<TSession>(Internet);
-  if (Session == nullptr || !curl::IsPlainHostName(ServerName)) return nullptr;
+  if (Session == nullptr || !IsPlainHostName(ServerName)) return nullptr;
   return new TConnection(Session->FAgent, std::move(ServerName), Port == 0 ? DefaultHttpPort : Port,
                          std::move(UserName), std::move(Password));
 }

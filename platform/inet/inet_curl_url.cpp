@@ -1,13 +1,10 @@
 #include "platform/inet/inet_curl_url.h"
 
+#include "platform/inet/host_name.h"
+
 namespace inet::curl {
 
 namespace {
-
-bool IsHostByte(unsigned char C) {
-  return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '-' || C == '.' ||
-         C == '_' || C >= 0x80;
-}
 
 bool StaysInTarget(unsigned char C) {
   if (C <= 0x20 || C >= 0x7F) return false;
@@ -20,13 +17,6 @@ bool StaysInTarget(unsigned char C) {
 }
 
 }  // namespace
-
-bool IsPlainHostName(std::string_view Host) {
-  if (Host.empty()) return false;
-  for (const char C : Host)
-    if (!IsHostByte(static_cast<unsigned char>(C))) return false;
-  return true;
-}
 
 std::string RequestTarget(std::string_view ObjectName) {
   static constexpr char Hex[] = "0123456789ABCDEF";

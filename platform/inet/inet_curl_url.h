@@ -11,12 +11,6 @@
 
 namespace inet::curl {
 
-// True for a non-empty host name of letters, digits, "-", "." and "_" (and bytes of
-// non-ASCII UTF-8 letters). Everything that would add a user, a port, a path, a query or a
-// fragment to the address (":", "@", "/", "?", "#", "\", "%", "[" ...), whitespace and
-// control characters are refused.
-bool IsPlainHostName(std::string_view Host);
-
 // The object name as the target of the request line: "/" when it is empty, a "/" put in
 // front when it lacks one; bytes that may not stand in a request target (controls, space,
 // non-ASCII, "#" and a few others) percent-encoded. "%" and "?" stay, so an object name

@@ -9,6 +9,7 @@
 
 #include "embedded/sys_modules.h"
 #include "platform/inet/inet_module.h"
+#include "platform/inet/request_report.h"
 #include "platform/sys/module_posix.h"
 #include "platform/sys/text.h"
 
@@ -23,14 +24,12 @@ const TInetModule* Module() {
   return Opened;
 }
 
-thread_local TRequestObserver RequestObserver;
-
 }  // namespace
 
 // A handle exists only once the module is open.
 void TInternetCloser::operator()(TInternetObject* Handle) const {
   TRequestReport Report;
-  if (RequestObserver && Module()->Report(Handle, Report)) RequestObserver(Report);
+  if (HasRequestObserver() && Module()->Report(Handle, Report)) ObserveRequest(Report);
   Module()->Close(Handle);
 }
 
@@ -46,13 +45,7 @@ TInternetHandle Connect(TInternetObject* Internet, std::u16string_view ServerNam
   const std::string Host = sys::Utf16ToUtf8(ServerName);
   TInternetHandle Connection(
       Module()->Connect(Internet, Host, Port, sys::Utf16ToUtf8(UserName), sys::Utf16ToUtf8(Password)));
-  if (!Connection && RequestObserver) {
-    TRequestReport Report;
-    Report.Url = Host;
-    Report.Failure = TFailure::NotAHostName;
-    Report.Detail = "\"" + Host + "\" is not a host name";
-    RequestObserver(Report);
-  }
+  if (!Connection) ObserveRefusedHost(Host);
   return Connection;
 }
 
@@ -95,27 +88,6 @@ TRequestReport QueryReport(TInternetObject* Request) {
   TRequestReport Report;
   if (Request != nullptr) Module()->Report(Request, Report);
   return Report;
-}
-
-void SetRequestObserver(TRequestObserver Observer) { RequestObserver = std::move(Observer); }
-
-const char* FailureText(TFailure Failure) {
-  switch (Failure) {
-    case TFailure::None: return "";
-    case TFailure::NotAHostName: return "not a host name";
-    case TFailure::NameNotResolved: return "name not resolved";
-    case TFailure::CannotConnect: return "cannot connect";
-    case TFailure::TimedOut: return "timed out";
-    case TFailure::ConnectionReset: return "connection reset";
-    case TFailure::RedirectRefused: return "redirection refused";
-    case TFailure::BodyShort: return "body shorter than announced";
-    case TFailure::TooSlow: return "too slow";
-    case TFailure::TooLarge: return "too large";
-    case TFailure::CodingRefused: return "transfer coding refused";
-    case TFailure::GivenUp: return "given up";
-    case TFailure::Other: return "failed";
-  }
-  return "failed";
 }
 
 }  // namespace inet
