@@ -11,6 +11,7 @@ PACKAGES=(
   osslsigncode
   xvfb xauth xdotool x11-utils imagemagick
   nginx-light iproute2 curl
+  g++-mingw-w64-x86-64-posix googletest wine64
 )
 
 missing=()

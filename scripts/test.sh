@@ -24,3 +24,6 @@ unset DISPLAY WAYLAND_DISPLAY
 start_display
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+# The Windows build, its tests under Wine.
+scripts/test_windows.sh

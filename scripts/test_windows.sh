@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs and tests with mingw-w64 and runs the tests under Wine.
+# Usage: scripts/test_windows.sh [build folder, default build-win]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build-win}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target webupdate_cli rules_tests
+
+# Wine gets a prefix of its own inside the build folder, says nothing of itself, installs
+# no browser or .NET engine, sees no display and no proxy; every call is bounded, since a
+# program that waits for a window nobody sees would wait for ever.
+export WINEPREFIX="$PWD/$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY http_proxy https_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY all_proxy no_proxy NO_PROXY
+wine=/usr/lib/wine/wine64
+stop_wine() { timeout 30 /usr/lib/wine/wineserver64 -k 2>/dev/null || true; }
+trap stop_wine EXIT
+run() { timeout 300 "$wine" "$@"; }
+
+[ -f "$WINEPREFIX/system.reg" ] || timeout 300 "$wine" wineboot --init >/dev/null 2>&1
+
+run "$build/tests/rules/rules_tests.exe" --gtest_brief=1
