@@ -5,9 +5,17 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
+# The scriptable HTTP server and temporary folders.
+add_library(testsupport STATIC support/temp_folder.cpp support/http_server.cpp support/sockets_win.cpp
+  support/system_locale_win.cpp)
+target_include_directories(testsupport PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(testsupport PUBLIC platform gtest ws2_32)
+
 function(updater_add_test NAME)
   add_executable(${NAME} ${ARGN})
-  target_link_libraries(${NAME} PRIVATE webupdate platform gtest gtest_main)
+  target_link_libraries(${NAME} PRIVATE webupdate platform testsupport gtest gtest_main)
 endfunction()
 
 add_subdirectory(rules)
+# The engine against a real server on 127.0.0.1: the outcomes of a check, on WinINet.
+updater_add_test(engine_tests engine/engine_fixture.cpp engine/check_sequence_test.cpp engine/transfer_test.cpp)

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/sys/text.h"
 #include "tests/support/system_locale.h"
 #include "tests/engine/engine_fixture.h"
@@ -52,7 +54,9 @@ TEST_F(EngineTest, RequestsCarryOnlyTheEnginesHeaders) {
   for (const auto& Request : Requests) {
     std::vector<std::string> Names;
     for (const auto& Header : Request.Headers) Names.push_back(Header.first);
-    EXPECT_EQ(Names, (std::vector<std::string>{"Host", "User-Agent", "Accept"})) << Request.Raw;
+    // In whatever order the client writes them.
+    std::sort(Names.begin(), Names.end());
+    EXPECT_EQ(Names, (std::vector<std::string>{"Accept", "Host", "User-Agent"})) << Request.Raw;
     EXPECT_EQ(Request.Header("User-Agent"), "TzuWebUpdate");
     EXPECT_EQ(Request.Header("Accept"), "*/*");
   }

@@ -1,12 +1,6 @@
 #include "tests/support/http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -138,19 +132,8 @@ std::optional<std::string> THttpRequest::Header(std::string_view Name) const {
 }
 
 THttpServer::THttpServer(std::string Address, std::uint16_t Port) : FAddress(std::move(Address)) {
-  FListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (FListener < 0) throw std::runtime_error("socket failed");
-  sockaddr_in Local{};
-  Local.sin_family = AF_INET;
-  Local.sin_port = htons(Port);
-  if (inet_pton(AF_INET, FAddress.c_str(), &Local.sin_addr) != 1 ||
-      bind(FListener, reinterpret_cast<sockaddr*>(&Local), sizeof Local) != 0 || listen(FListener, 64) != 0) {
-    close(FListener);
-    throw std::runtime_error("cannot listen on " + FAddress);
-  }
-  socklen_t Length = sizeof Local;
-  getsockname(FListener, reinterpret_cast<sockaddr*>(&Local), &Length);
-  FPort = ntohs(Local.sin_port);
+  FListener = sockets::Listen(FAddress, Port, FPort);
+  if (FListener == sockets::NoSocket) throw std::runtime_error("cannot listen on " + FAddress);
   FAcceptThread = std::thread([this] { AcceptLoop(); });
 }
 
@@ -158,12 +141,12 @@ THttpServer::~THttpServer() {
   {
     std::lock_guard Guard(FLock);
     FStopping = true;
-    for (const int Connection : FOpenConnections) shutdown(Connection, SHUT_RDWR);
+    for (const sockets::TSocket Connection : FOpenConnections) sockets::ShutDown(Connection);
   }
   FStopSignal.notify_all();
-  shutdown(FListener, SHUT_RDWR);  // wakes accept()
+  sockets::ShutDown(FListener);  // wakes accept()
   FAcceptThread.join();
-  close(FListener);
+  sockets::Close(FListener);
   // No thread is added any more: the accept loop has ended.
   for (std::thread& Thread : FConnectionThreads) Thread.join();
 }
@@ -184,27 +167,24 @@ std::vector<THttpRequest> THttpServer::Requests() const {
 
 void THttpServer::AcceptLoop() {
   for (;;) {
-    const int Connection = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+    const sockets::TSocket Connection = sockets::Accept(FListener);
     std::lock_guard Guard(FLock);
     if (FStopping) {
-      if (Connection >= 0) close(Connection);
+      if (Connection != sockets::NoSocket) sockets::Close(Connection);
       return;
     }
-    if (Connection < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;
-    }
+    if (Connection == sockets::NoSocket) return;
     FOpenConnections.insert(Connection);
     FConnectionThreads.emplace_back([this, Connection] { Serve(Connection); });
   }
 }
 
-void THttpServer::Serve(int Connection) {
+void THttpServer::Serve(sockets::TSocket Connection) {
   std::string Head;
   char Buffer[4096];
   std::size_t End = std::string::npos;
   while (End == std::string::npos) {
-    const ssize_t Count = recv(Connection, Buffer, sizeof Buffer, 0);
+    const long Count = sockets::Receive(Connection, Buffer, sizeof Buffer);
     if (Count <= 0 || Head.size() + Count > MaxRequestHeadBytes) {
       Close(Connection);
       return;
@@ -237,7 +217,7 @@ void THttpServer::Serve(int Connection) {
   Close(Connection);
 }
 
-void THttpServer::Respond(int Connection, const THttpResponse& Response) {
+void THttpServer::Respond(sockets::TSocket Connection, const THttpResponse& Response) {
   if (Response.HeadDelay.count() > 0 && !Pause(Response.HeadDelay)) return;
   std::string Head = Response.Version + " " + std::to_string(Response.Status) + " " + Response.Reason + "\r\n";
   for (const std::string& Line : Response.Headers) Head += Line + "\r\n";
@@ -266,15 +246,14 @@ void THttpServer::Respond(int Connection, const THttpResponse& Response) {
   }
   if (Response.KeepOpen && !Response.CutAfter) {
     char Buffer[256];
-    while (recv(Connection, Buffer, sizeof Buffer, 0) > 0) {
+    while (sockets::Receive(Connection, Buffer, sizeof Buffer) > 0) {
     }
   }
 }
 
-bool THttpServer::SendAll(int Connection, std::string_view Bytes) {
+bool THttpServer::SendAll(sockets::TSocket Connection, std::string_view Bytes) {
   while (!Bytes.empty()) {
-    const ssize_t Count = send(Connection, Bytes.data(), Bytes.size(), MSG_NOSIGNAL);
-    if (Count < 0 && errno == EINTR) continue;
+    const long Count = sockets::Send(Connection, Bytes.data(), Bytes.size());
     if (Count <= 0) return false;
     Bytes.remove_prefix(Count);
   }
@@ -286,10 +265,10 @@ bool THttpServer::Pause(std::chrono::milliseconds Delay) {
   return !FStopSignal.wait_for(Guard, Delay, [this] { return FStopping; });
 }
 
-void THttpServer::Close(int Connection) {
+void THttpServer::Close(sockets::TSocket Connection) {
   std::lock_guard Guard(FLock);
   FOpenConnections.erase(Connection);
-  close(Connection);
+  sockets::Close(Connection);
 }
 
 }  // namespace testsupport

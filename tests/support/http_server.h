@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/sockets.h"
+
 namespace testsupport {
 
 struct THttpResponse {
@@ -104,23 +106,23 @@ class THttpServer {
 
  private:
   void AcceptLoop();
-  void Serve(int Connection);
-  void Respond(int Connection, const THttpResponse& Response);
-  bool SendAll(int Connection, std::string_view Bytes);
+  void Serve(sockets::TSocket Connection);
+  void Respond(sockets::TSocket Connection, const THttpResponse& Response);
+  bool SendAll(sockets::TSocket Connection, std::string_view Bytes);
   // Sleeps for Delay unless the server stops first; false when it stops.
   bool Pause(std::chrono::milliseconds Delay);
-  void Close(int Connection);
+  void Close(sockets::TSocket Connection);
 
   std::string FAddress;
   std::uint16_t FPort = 0;
-  int FListener = -1;
+  sockets::TSocket FListener = sockets::NoSocket;
 
   mutable std::mutex FLock;
   std::condition_variable FStopSignal;
   bool FStopping = false;
   std::map<std::string, THttpResponse> FResponses;
   std::vector<THttpRequest> FRequests;
-  std::set<int> FOpenConnections;
+  std::set<sockets::TSocket> FOpenConnections;
   std::vector<std::thread> FConnectionThreads;
   std::thread FAcceptThread;
 };

@@ -22,7 +22,7 @@ class TTempFolder {
   std::filesystem::path FPath;
 };
 
-// Points TMPDIR at Folder while it lives, so that what a test starts keeps its temporary
+// Points TMPDIR (TMP on Windows) at Folder while it lives, so that what a test starts keeps its temporary
 // files in the test's own folder.
 class TTmpDirScope {
  public:
