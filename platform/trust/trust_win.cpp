@@ -1,18 +1,357 @@
-// Windows has no signature test here yet: no file passes, so none is started.
+// The signature test on Windows. WinVerifyTrust checks the file's Authenticode signature
+// and digest; the signer's chain is then built again by a chain engine of our own whose
+// only roots are our anchors, with the code-signing usage asked for, and judged by the
+// Authenticode chain policy. WinVerifyTrust's own chain check is not enough: it trusts
+// every root of the machine, and some implementations (Wine's) pass untrusted, expired
+// and wrong-usage signers.
+
+#include <windows.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+#include <softpub.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string_view>
 
 #include "platform/trust/trust.h"
 
 namespace trust {
 
+// The PEM text of the build setting UpdateTrustStore; empty when the setting is.
+extern const unsigned char BuiltinTrustStore[];
+extern const std::size_t BuiltinTrustStoreSize;
+
 namespace {
-constexpr const char* Unavailable = "signature check unavailable";
+
+// The configuration with hExclusiveRoot as Windows 7 defined it; Windows 8's larger form is
+// unknown to Wine, which then refuses to make the engine.
+static_assert(sizeof(CERT_CHAIN_ENGINE_CONFIG) == 80, "the chain engine's Windows 7 configuration");
+
+struct TStoreCloser {
+  void operator()(HCERTSTORE Store) const { CertCloseStore(Store, 0); }
+};
+using TStore = std::unique_ptr<void, TStoreCloser>;
+struct TEngineCloser {
+  void operator()(HCERTCHAINENGINE Engine) const { CertFreeCertificateChainEngine(Engine); }
+};
+using TEngine = std::unique_ptr<void, TEngineCloser>;
+struct TChainFreer {
+  void operator()(PCCERT_CHAIN_CONTEXT Chain) const { CertFreeCertificateChain(Chain); }
+};
+using TChain = std::unique_ptr<const CERT_CHAIN_CONTEXT, TChainFreer>;
+
+// The certificates of a PEM text in a store of their own; null when it holds none.
+TStore StoreOfPem(std::string_view Pem) {
+  TStore Store(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
+  if (!Store) return nullptr;
+  constexpr std::string_view Begin = "-----BEGIN CERTIFICATE-----", End = "-----END CERTIFICATE-----";
+  bool Any = false;
+  for (std::size_t At = Pem.find(Begin); At != std::string_view::npos; At = Pem.find(Begin, At + 1)) {
+    const std::size_t Stop = Pem.find(End, At);
+    if (Stop == std::string_view::npos) break;
+    const std::string_view Block = Pem.substr(At, Stop + End.size() - At);
+    DWORD Size = 0;
+    if (!CryptStringToBinaryA(Block.data(), static_cast<DWORD>(Block.size()), CRYPT_STRING_BASE64HEADER, nullptr,
+                              &Size, nullptr, nullptr))
+      continue;
+    std::string Der(Size, '\0');
+    if (CryptStringToBinaryA(Block.data(), static_cast<DWORD>(Block.size()), CRYPT_STRING_BASE64HEADER,
+                             reinterpret_cast<BYTE*>(Der.data()), &Size, nullptr, nullptr) &&
+        CertAddEncodedCertificateToStore(Store.get(), X509_ASN_ENCODING,
+                                         reinterpret_cast<const BYTE*>(Der.data()), Size, CERT_STORE_ADD_ALWAYS,
+                                         nullptr))
+      Any = true;
+  }
+  return Any ? std::move(Store) : nullptr;
 }
 
-TTrustResult VerifyFileSignature(const sys::TFileHandle&) { return {false, Unavailable, {}, 0}; }
+// The anchors in force and the chain engine that has them as its only roots. No anchors:
+// the machine's roots, through the system's engine (a null engine).
+struct TAnchors {
+  TStore Roots;
+  TEngine Engine;
+};
 
-bool UseTrustStoreFile(const std::string&, std::string& Reason) {
-  Reason = Unavailable;
-  return false;
+TEngine EngineOf(HCERTSTORE Roots) {
+  CERT_CHAIN_ENGINE_CONFIG Config{};
+  Config.cbSize = sizeof Config;
+  Config.hExclusiveRoot = Roots;
+  HCERTCHAINENGINE Engine = nullptr;
+  return CertCreateCertificateChainEngine(&Config, &Engine) ? TEngine(Engine) : nullptr;
+}
+
+std::mutex AnchorsLock;
+
+TAnchors& Anchors() {
+  static TAnchors Current = [] {
+    TAnchors Builtin;
+    if (BuiltinTrustStoreSize == 0) return Builtin;
+    Builtin.Roots = StoreOfPem(
+        std::string_view(reinterpret_cast<const char*>(BuiltinTrustStore), BuiltinTrustStoreSize));
+    if (Builtin.Roots) Builtin.Engine = EngineOf(Builtin.Roots.get());
+    return Builtin;
+  }();
+  return Current;
+}
+
+// WinVerifyTrust's state, released once the result has been read.
+class TVerification {
+ public:
+  explicit TVerification(HANDLE File, const std::wstring& Path) {
+    FFile.cbStruct = sizeof FFile;
+    FFile.pcwszFilePath = Path.c_str();
+    FFile.hFile = File;
+    FData.cbStruct = sizeof FData;
+    FData.dwUIChoice = WTD_UI_NONE;
+    FData.fdwRevocationChecks = WTD_REVOKE_NONE;
+    FData.dwUnionChoice = WTD_CHOICE_FILE;
+    FData.pFile = &FFile;
+    FData.dwStateAction = WTD_STATEACTION_VERIFY;
+    FData.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+    FStatus = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &FAction, &FData);
+  }
+  TVerification(const TVerification&) = delete;
+  TVerification& operator=(const TVerification&) = delete;
+  ~TVerification() {
+    FData.dwStateAction = WTD_STATEACTION_CLOSE;
+    WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &FAction, &FData);
+  }
+
+  LONG Status() const { return FStatus; }
+  CRYPT_PROVIDER_SGNR* Signer() const {
+    CRYPT_PROVIDER_DATA* Provider = WTHelperProvDataFromStateData(FData.hWVTStateData);
+    return Provider != nullptr ? WTHelperGetProvSignerFromChain(Provider, 0, FALSE, 0) : nullptr;
+  }
+
+ private:
+  GUID FAction = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  WINTRUST_FILE_INFO FFile{};
+  WINTRUST_DATA FData{};
+  LONG FStatus = 0;
+};
+
+// What WinVerifyTrust's answer says of the signature itself; empty when the signature and
+// the digest are good, whatever it thought of the signer's chain, which is judged below.
+const char* SignatureProblem(LONG Status) {
+  switch (Status) {
+    case ERROR_SUCCESS:
+    case CERT_E_UNTRUSTEDROOT:
+    case CERT_E_UNTRUSTEDTESTROOT:
+    case CERT_E_CHAINING:
+    case CERT_E_EXPIRED:
+    case CERT_E_WRONG_USAGE:
+    case TRUST_E_BASIC_CONSTRAINTS:
+    case CERT_E_UNTRUSTEDCA:
+      return "";
+    case TRUST_E_NOSIGNATURE:
+    case TRUST_E_SUBJECT_FORM_UNKNOWN:
+    case TRUST_E_PROVIDER_UNKNOWN:
+      return "no signature";
+    case TRUST_E_BAD_DIGEST:
+      return "image digest mismatch";
+    default:
+      return "signature invalid";
+  }
+}
+
+// Reads Count bytes at Offset; false when the file has fewer.
+bool ReadAt(HANDLE File, std::uint64_t Offset, void* Buffer, DWORD Count) {
+  OVERLAPPED At{};
+  At.Offset = static_cast<DWORD>(Offset);
+  At.OffsetHigh = static_cast<DWORD>(Offset >> 32);
+  DWORD Read = 0;
+  return ReadFile(File, Buffer, Count, &Read, &At) && Read == Count;
+}
+
+template <class T>
+T Little(const unsigned char* Bytes) {
+  T Value = 0;
+  for (std::size_t I = sizeof(T); I-- > 0;) Value = static_cast<T>((Value << 8) | Bytes[I]);
+  return Value;
+}
+
+// The signature must be the certificate table's one entry, a PKCS#7 signature, followed by
+// nothing but its alignment (fewer than 8 bytes, all zero): bytes there are covered by no
+// digest, and a file that carries them is not the file that was signed. WinVerifyTrust lets
+// them pass (and Wine's fails on an entry of another type), so this comes first.
+const char* TableProblem(HANDLE File) {
+  unsigned char Dos[64], Header[24 + 2];
+  if (!ReadAt(File, 0, Dos, sizeof Dos)) return "malformed PE header";
+  const std::uint32_t PeOffset = Little<std::uint32_t>(Dos + 0x3C);
+  if (!ReadAt(File, PeOffset, Header, sizeof Header)) return "malformed PE header";
+  const std::uint16_t Magic = Little<std::uint16_t>(Header + 24);
+  const std::uint64_t Directories = PeOffset + 24 + (Magic == 0x20B ? 112 : 96);
+  unsigned char Security[8];
+  if (!ReadAt(File, Directories + 4 * 8, Security, sizeof Security)) return "malformed PE header";
+  const std::uint64_t TableOffset = Little<std::uint32_t>(Security), TableSize = Little<std::uint32_t>(Security + 4);
+  if (TableOffset == 0 && TableSize == 0) return "no signature";
+  // The entry's header (length, revision, type), then the signature's DER header.
+  unsigned char Entry[8 + 6];
+  if (TableSize < sizeof Entry || !ReadAt(File, TableOffset, Entry, sizeof Entry))
+    return "certificate table outside the file";
+  if (Little<std::uint16_t>(Entry + 4) != WIN_CERT_REVISION_2_0) return "unsupported certificate revision";
+  if (Little<std::uint16_t>(Entry + 6) != WIN_CERT_TYPE_PKCS_SIGNED_DATA) return "unsupported certificate type";
+  if (Entry[8] != 0x30) return "signature unreadable";
+  std::uint64_t Length = Entry[9], HeaderLength = 2;
+  if (Length & 0x80) {
+    const unsigned Octets = Length & 0x7F;
+    if (Octets == 0 || Octets > 4) return "signature unreadable";
+    Length = 0;
+    for (unsigned I = 0; I < Octets; ++I) Length = (Length << 8) | Entry[10 + I];
+    HeaderLength += Octets;
+  }
+  const std::uint64_t SignatureEnd = TableOffset + 8 + HeaderLength + Length;
+  const std::uint64_t TableEnd = TableOffset + TableSize;
+  if (SignatureEnd > TableEnd) return "signature unreadable";
+  if (TableEnd - SignatureEnd >= 8) return "junk in certificate table";
+  unsigned char Padding[8] = {};
+  const auto PaddingSize = static_cast<DWORD>(TableEnd - SignatureEnd);
+  if (!ReadAt(File, SignatureEnd, Padding, PaddingSize)) return "certificate table outside the file";
+  for (DWORD I = 0; I < PaddingSize; ++I)
+    if (Padding[I] != 0) return "junk in certificate table";
+  return "";
+}
+
+// Whether every certificate of the chain allows code signing: one that names the uses it
+// allows must name code signing (or any use), as Windows nests usages down a chain.
+bool ChainAllowsCodeSigning(const CERT_SIMPLE_CHAIN& Chain) {
+  for (DWORD I = 0; I < Chain.cElement; ++I) {
+    PCCERT_CONTEXT Certificate = Chain.rgpElement[I]->pCertContext;
+    DWORD Size = 0;
+    if (!CertGetEnhancedKeyUsage(Certificate, CERT_FIND_EXT_ONLY_ENHKEY_USAGE_FLAG, nullptr, &Size)) continue;
+    std::string Buffer(Size, '\0');
+    auto* Usage = reinterpret_cast<CERT_ENHKEY_USAGE*>(Buffer.data());
+    if (!CertGetEnhancedKeyUsage(Certificate, CERT_FIND_EXT_ONLY_ENHKEY_USAGE_FLAG, Usage, &Size)) return false;
+    bool Allowed = false;
+    for (DWORD U = 0; U < Usage->cUsageIdentifier; ++U) {
+      const std::string_view Oid = Usage->rgpszUsageIdentifier[U];
+      Allowed = Allowed || Oid == szOID_PKIX_KP_CODE_SIGNING || Oid == szOID_ANY_ENHANCED_KEY_USAGE;
+    }
+    if (!Allowed) return false;
+  }
+  return true;
+}
+
+std::string SubjectOf(PCCERT_CONTEXT Certificate) {
+  char Name[512];
+  const DWORD Length = CertNameToStrA(X509_ASN_ENCODING, &Certificate->pCertInfo->Subject,
+                                      CERT_X500_NAME_STR | CERT_NAME_STR_REVERSE_FLAG, Name, sizeof Name);
+  return Length > 1 ? std::string(Name, Length - 1) : std::string();
+}
+
+const char* ChainProblem(HCERTCHAINENGINE Engine, PCCERT_CONTEXT Signer, const FILETIME* AsOf) {
+  LPSTR CodeSigning[] = {const_cast<LPSTR>(szOID_PKIX_KP_CODE_SIGNING)};
+  CERT_CHAIN_PARA Para{};
+  Para.cbSize = sizeof Para;
+  Para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+  Para.RequestedUsage.Usage.cUsageIdentifier = 1;
+  Para.RequestedUsage.Usage.rgpszUsageIdentifier = CodeSigning;
+  PCCERT_CHAIN_CONTEXT Built = nullptr;
+  if (!CertGetCertificateChain(Engine, Signer, const_cast<FILETIME*>(AsOf), Signer->hCertStore, &Para, 0, nullptr,
+                               &Built))
+    return "signer not trusted";
+  const TChain Chain(Built);
+  const DWORD Errors = Chain->TrustStatus.dwErrorStatus;
+  if ((Errors & CERT_TRUST_IS_NOT_VALID_FOR_USAGE) || Chain->cChain == 0 ||
+      !ChainAllowsCodeSigning(*Chain->rgpChain[0]))
+    return "signer lacks code-signing usage";
+  if (Errors & CERT_TRUST_IS_NOT_TIME_VALID) return "certificate expired and no valid timestamp";
+  if (Errors != CERT_TRUST_NO_ERROR) return "signer not trusted";
+  CERT_CHAIN_POLICY_PARA Policy{};
+  Policy.cbSize = sizeof Policy;
+  CERT_CHAIN_POLICY_STATUS Status{};
+  Status.cbSize = sizeof Status;
+  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_AUTHENTICODE, Chain.get(), &Policy, &Status) ||
+      Status.dwError != ERROR_SUCCESS)
+    return "signer not trusted";
+  return "";
+}
+
+// The file's position, put back when the test is done.
+class TPositionKeeper {
+ public:
+  explicit TPositionKeeper(HANDLE File) : FFile(File) { SetFilePointerEx(File, {}, &FPosition, FILE_CURRENT); }
+  ~TPositionKeeper() { SetFilePointerEx(FFile, FPosition, nullptr, FILE_BEGIN); }
+  TPositionKeeper(const TPositionKeeper&) = delete;
+  TPositionKeeper& operator=(const TPositionKeeper&) = delete;
+
+ private:
+  HANDLE FFile;
+  LARGE_INTEGER FPosition{};
+};
+
+}  // namespace
+
+TTrustResult VerifyFileSignature(const sys::TFileHandle& File) {
+  TTrustResult Result;
+  const HANDLE Handle = reinterpret_cast<HANDLE>(File.Native());
+  LARGE_INTEGER Size{};
+  if (!File || GetFileType(Handle) != FILE_TYPE_DISK || !GetFileSizeEx(Handle, &Size)) {
+    Result.Reason = "not a regular file";
+    return Result;
+  }
+  const TPositionKeeper Position(Handle);
+  // The handle is what is read; Windows wants the path beside it all the same.
+  std::wstring Path(MAX_PATH, L'\0');
+  Path.resize(GetFinalPathNameByHandleW(Handle, Path.data(), static_cast<DWORD>(Path.size()), 0));
+
+  Result.Reason = TableProblem(Handle);
+  if (!Result.Reason.empty()) return Result;
+  const TVerification Verification(Handle, Path);
+  Result.Reason = SignatureProblem(Verification.Status());
+  if (!Result.Reason.empty()) return Result;
+  const CRYPT_PROVIDER_SGNR* Signer = Verification.Signer();
+  const CRYPT_PROVIDER_CERT* SignerCertificate =
+      Signer != nullptr ? WTHelperGetProvCertFromChain(const_cast<CRYPT_PROVIDER_SGNR*>(Signer), 0) : nullptr;
+  if (SignerCertificate == nullptr || Signer->psSigner == nullptr) {
+    Result.Reason = "signature invalid";
+    return Result;
+  }
+  Result.Signer = SubjectOf(SignerCertificate->pCert);
+  if (std::string_view(Signer->psSigner->HashAlgorithm.pszObjId) == szOID_OIWSEC_sha1) {
+    Result.Reason = "digest algorithm not accepted";
+    return Result;
+  }
+  // A counter-signature's time, once WinVerifyTrust has accepted it, else now.
+  const FILETIME* AsOf = Signer->csCounterSigners > 0 ? &Signer->sftVerifyAsOf : nullptr;
+  {
+    const std::lock_guard<std::mutex> Guard(AnchorsLock);
+    Result.Reason = ChainProblem(Anchors().Engine.get(), SignerCertificate->pCert, AsOf);
+  }
+  if (!Result.Reason.empty()) return Result;
+  Result.Valid = true;
+  Result.Reason = "valid";
+  Result.SignedLength = static_cast<std::uint64_t>(Size.QuadPart);
+  return Result;
+}
+
+bool UseTrustStoreFile(const std::string& PemPath, std::string& Reason) {
+  std::ifstream In(std::filesystem::u8path(PemPath), std::ios::binary);
+  if (!In) {
+    Reason = "cannot read " + PemPath;
+    return false;
+  }
+  const std::string Pem((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  TAnchors Loaded;
+  Loaded.Roots = StoreOfPem(Pem);
+  if (!Loaded.Roots) {
+    Reason = "no certificate in " + PemPath;
+    return false;
+  }
+  Loaded.Engine = EngineOf(Loaded.Roots.get());
+  if (!Loaded.Engine) {
+    Reason = "cannot make a chain engine";
+    return false;
+  }
+  // The engine that uses the old anchors goes before them.
+  const std::lock_guard<std::mutex> Guard(AnchorsLock);
+  Anchors().Engine = std::move(Loaded.Engine);
+  Anchors().Roots = std::move(Loaded.Roots);
+  return true;
 }
 
 }  // namespace trust

@@ -1,0 +1,79 @@
+// The Windows signature test against the files that the Linux one is tested on, made by
+// make_fixtures.py (its folder in TRUST_FIXTURES): the same verdicts on the same files.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/sys/files.h"
+#include "platform/sys/text.h"
+#include "platform/trust/trust.h"
+
+namespace {
+
+std::filesystem::path Fixtures() {
+  const char* Folder = std::getenv("TRUST_FIXTURES");
+  return Folder != nullptr ? std::filesystem::path(Folder) : std::filesystem::path();
+}
+
+trust::TTrustResult Verify(const std::string& Name) {
+  const sys::TFileHandle File = sys::OpenForReading(sys::Utf8ToUtf16((Fixtures() / "pe" / Name).string()));
+  EXPECT_TRUE(File) << Name;
+  return trust::VerifyFileSignature(File);
+}
+
+// One process: the built-in anchors (none here: the machine's roots) are in force until the
+// test anchors replace them.
+TEST(WindowsTrust, SameVerdictsAsOnLinux) {
+  if (Fixtures().empty()) GTEST_SKIP() << "TRUST_FIXTURES names no fixture folder";
+  EXPECT_EQ(Verify("valid.exe").Reason, "signer not trusted") << "the machine's roots do not hold the test root";
+  EXPECT_EQ(trust::VerifyFileSignature(sys::TFileHandle()).Reason, "not a regular file");
+
+  std::string Reason;
+  ASSERT_TRUE(trust::UseTrustStoreFile((Fixtures() / "anchors.pem").string(), Reason)) << Reason;
+  const struct {
+    const char* File;
+    bool Valid;
+  } Cases[] = {
+      {"valid.exe", true},
+      {"valid-sha384.exe", true},
+      {"valid-sha512.exe", true},
+      {"valid-pe32.exe", true},
+      {"checksum-changed.exe", true},
+      {"unsigned.exe", false},
+      {"code-changed.exe", false},
+      {"code-changed-pe32.exe", false},
+      {"header-changed.exe", false},
+      {"overlay-changed.exe", false},
+      {"signature-changed.exe", false},
+      {"sha1.exe", false},
+      {"untrusted.exe", false},
+      {"no-code-signing.exe", false},
+      {"web-ca.exe", false},
+      {"expired.exe", false},
+      // The expired signer's timestamped files, valid on Linux and on Windows, are left out:
+      // Wine's WinVerifyTrust reports no counter-signer, so they fail under Wine.
+      {"expired-timestamped-late.exe", false},
+      {"expired-countersigned-untrusted.exe", false},
+      {"junk-in-table.exe", false},
+      {"second-entry.exe", false},
+      {"data-appended.exe", false},
+      {"truncated.exe", false},
+      {"table-offset-outside.exe", false},
+      {"table-size-outside.exe", false},
+      {"table-in-image.exe", false},
+      {"table-misaligned.exe", false},
+      {"signature-too-large.exe", false},
+      {"certificate-type.exe", false},
+      {"certificate-revision.exe", false},
+      {"pe-header-outside.exe", false},
+  };
+  for (const auto& Case : Cases) {
+    const trust::TTrustResult Result = Verify(Case.File);
+    EXPECT_EQ(Result.Valid, Case.Valid) << Case.File << ": " << Result.Reason;
+  }
+}
+
+}  // namespace
