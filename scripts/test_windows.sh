@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-win}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target webupdate_cli rules_tests engine_tests trust_tests
+cmake --build "$build" -j "$(nproc)" --target webupdate_cli rules_tests engine_tests trust_tests record_start
 
 # Wine gets a prefix of its own inside the build folder, says nothing of itself, installs
 # no browser or .NET engine, sees no display and no proxy; every call is bounded, since a
@@ -29,4 +29,6 @@ fixtures="$PWD/$build/trust-fixtures"
 rm -rf "$fixtures"
 python3 tests/trust/make_fixtures.py "$fixtures" >/dev/null
 TRUST_FIXTURES="Z:$fixtures" run "$build/tests/trust_tests.exe" --gtest_brief=1
+# webupdate.exe check starting what it downloaded, or refusing to.
+tests/launch_win/launch_test.sh "$build" "$fixtures"
 rm -rf "$fixtures"

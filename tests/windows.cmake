@@ -21,3 +21,5 @@ add_subdirectory(rules)
 updater_add_test(engine_tests engine/engine_fixture.cpp engine/check_sequence_test.cpp engine/transfer_test.cpp)
 # The signature test on the files the Linux test uses (TRUST_FIXTURES).
 updater_add_test(trust_tests trust/trust_win_test.cpp)
+# The installer that webupdate.exe check starts in the launch test.
+add_executable(record_start launch_win/record_start_main.cpp)

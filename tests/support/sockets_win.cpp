@@ -61,6 +61,18 @@ void ShutDown(TSocket Socket) {
   shutdown(Native(Socket), SD_BOTH);
 }
 
-void Close(TSocket Socket) { closesocket(Native(Socket)); }
+// A graceful close: the end of what was sent goes out after it, and what the client sent
+// unasked is read first. Closing with unread data would reset the connection, which can
+// overtake the response's last bytes.
+void Close(TSocket Socket) {
+  const SOCKET Native = static_cast<SOCKET>(Socket);
+  shutdown(Native, SD_SEND);
+  u_long NonBlocking = 1;
+  ioctlsocket(Native, FIONBIO, &NonBlocking);
+  char Buffer[256];
+  while (recv(Native, Buffer, sizeof Buffer, 0) > 0) {
+  }
+  closesocket(Native);
+}
 
 }  // namespace testsupport::sockets
