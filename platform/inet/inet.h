@@ -12,6 +12,12 @@
 // The body comes as the server sent it: the only transfer coding undone is "chunked",
 // which merely frames the body; a response with any other (gzip ...) fails, and content
 // codings are never decoded.
+//
+// On Windows the system's client, WinINet, does the work: its proxy settings, redirections,
+// authentication and time-outs apply as they are there. The host check, the short-body
+// rule and the request reports are ours on both systems; the wait hook, the receive floor
+// and the bounds on redirections (count, protocols) are the POSIX client's only, since
+// WinINet's synchronous calls take no hook and follow redirections by themselves.
 
 #include <cstdint>
 #include <functional>

@@ -20,7 +20,8 @@ constexpr std::intptr_t ErrBadFormat = 11;
 constexpr std::intptr_t ErrNoAssociation = 31;
 
 // A file held open from its signature test to its start, so that the bytes tested are the
-// bytes started. It opens only a regular file of this user that nobody else can write
+// bytes started. On Windows it is open with sharing that lets others read it only: nobody
+// can write, rename or delete it until it has been started. On POSIX systems: It opens only a regular file of this user that nobody else can write
 // (never through a link, never waiting on a pipe): nobody else can then change it. A
 // program (ELF or "#!" script) is copied before the test into an unnamed file that only
 // this process reaches (in memory when small, else in the private temporary folder, since
@@ -50,7 +51,9 @@ class TFileToStart {
   std::uint64_t FSize = 0;
 };
 
-// Starts File with Operation "open". An executable (ELF or "#!" script) is made executable
+// Starts File with Operation "open". On Windows the shell's ShellExecuteW does it, with
+// every argument as given; a Verified file must be verified to its whole length. On POSIX
+// systems: an executable (ELF or "#!" script) is made executable
 // for its owner and started directly, Parameters split into words as a shell would split
 // them but never expanded and never passed through a shell; any other file goes to the
 // desktop's default handler. With Verified (opened for File and tested), exactly the bytes
