@@ -40,8 +40,8 @@ void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoi
     WriteLine(Out, Event("OnCannotExecute"));
     // The engine keeps its verdict to itself; the same test on the same file gives it again.
     const sys::TFileHandle Handle = sys::OpenForReading(Outcome.FileName);
-    WriteSignatureLine(Out, Utf8(Outcome.FileName), Handle ? trust::VerifyFileSignature(Handle)
-                                         : trust::TTrustResult{false, "cannot open file", "", 0});
+    WriteSignatureLine(Out, Utf8(Outcome.FileName),
+                       Handle ? trust::VerifyFileSignature(Handle) : trust::TTrustResult{false, "cannot open file", "", 0});
   };
   Engine.OnDownload() = [&Out, Choices](ui::TObject*, std::int32_t Total, std::int32_t Downloaded) {
     if (!Choices.Progress) return;

@@ -44,7 +44,7 @@ void TzuWebUpdate::LaunchUpdate() {
   const trust::TTrustResult Trust = File ? trust::VerifyFileSignature(File.Tested()) : trust::TTrustResult{};
   const std::intptr_t Result =
       Trust.Valid ? shell::StartFile(ui::Application().MainFormHandle(), u"open", FFileName, FRunParameters, u"",
-                                        shell::ShowNormal, &File, Trust.SignedLength)
+                                     shell::ShowNormal, &File, Trust.SignedLength)
                   : 0;
   if (static_cast<std::uintptr_t>(Result) <= 32) DoCannotExecute();
   if (FOptions.Contains(uoTerminate)) ui::Application().Terminate();

@@ -75,7 +75,8 @@ TFileToStart::TFileToStart(std::u16string_view File) {
   sys::TFileHandle Opened = sys::OpenForReading(File);
   struct stat Info {};
   std::string Head;
-  if (!Opened || fstat(sys::Fd(Opened), &Info) != 0 || !IsOwnUnsharedFile(Info) || !ReadHead(sys::Fd(Opened), Head)) return;
+  if (!Opened || fstat(sys::Fd(Opened), &Info) != 0 || !IsOwnUnsharedFile(Info) || !ReadHead(sys::Fd(Opened), Head))
+    return;
   FSize = static_cast<std::uint64_t>(Info.st_size);
   FIsCopy = IsElfImage(Head) || IsScript(Head);
   FTested = FIsCopy ? PrivateCopy(sys::Fd(Opened), FSize) : std::move(Opened);

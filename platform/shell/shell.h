@@ -21,13 +21,14 @@ constexpr std::intptr_t ErrNoAssociation = 31;
 
 // A file held open from its signature test to its start, so that the bytes tested are the
 // bytes started. On Windows it is open with sharing that lets others read it only: nobody
-// can write, rename or delete it until it has been started. On POSIX systems: It opens only a regular file of this user that nobody else can write
-// (never through a link, never waiting on a pipe): nobody else can then change it. A
-// program (ELF or "#!" script) is copied before the test into an unnamed file that only
-// this process reaches (in memory when small, else in the private temporary folder, since
-// installers of several GiB exist), and the test reads the copy: that copy is what runs,
-// cut to the verified length, since a script's interpreter would read on into a signature
-// appended to it, which nobody signed.
+// can write, rename or delete it until it has been started. On POSIX systems it opens only
+// a regular file of this user that nobody else can write (never through a link, never
+// waiting on a pipe): nobody else can then change it. A program (ELF or "#!" script) is
+// copied before the test into an unnamed file that only this process reaches (in memory
+// when small, else in the private temporary folder, since installers of several GiB
+// exist), and the test reads the copy: that copy is what runs, cut to the verified length,
+// since a script's interpreter would read on into a signature appended to it, which nobody
+// signed.
 class TFileToStart {
  public:
   explicit TFileToStart(std::u16string_view File);
@@ -53,16 +54,15 @@ class TFileToStart {
 
 // Starts File with Operation "open". On Windows the shell's ShellExecuteW does it, with
 // every argument as given; a Verified file must be verified to its whole length. On POSIX
-// systems: an executable (ELF or "#!" script) is made executable
-// for its owner and started directly, Parameters split into words as a shell would split
-// them but never expanded and never passed through a shell; any other file goes to the
-// desktop's default handler. With Verified (opened for File and tested), exactly the bytes
+// systems an executable (ELF or "#!" script) is made executable for its owner and started
+// directly, Parameters split into words as a shell would split them but never expanded and
+// never passed through a shell; any other file goes to the desktop's default handler. With Verified (opened for File and tested), exactly the bytes
 // tested are started, the first VerifiedLength of them for a program; a document whose size
 // changed since, or whose path no longer names it, is not. Directory empty means the
 // current folder. The child outlives this program. Operation is "open" in any letter case
 // (the empty text means the same); any other verb has no association here.
 std::intptr_t StartFile(std::uintptr_t OwnerWindow, std::u16string_view Operation, std::u16string_view File,
-                           std::u16string_view Parameters, std::u16string_view Directory, int ShowCmd,
-                           TFileToStart* Verified = nullptr, std::uint64_t VerifiedLength = UINT64_MAX);
+                        std::u16string_view Parameters, std::u16string_view Directory, int ShowCmd,
+                        TFileToStart* Verified = nullptr, std::uint64_t VerifiedLength = UINT64_MAX);
 
 }  // namespace shell

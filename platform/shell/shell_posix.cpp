@@ -56,8 +56,8 @@ std::intptr_t StartVerifiedExecutable(int Fd, const struct stat& Info, bool Scri
 }  // namespace
 
 std::intptr_t StartFile(std::uintptr_t /*OwnerWindow*/, std::u16string_view Operation, std::u16string_view File,
-                           std::u16string_view Parameters, std::u16string_view Directory, int /*ShowCmd*/,
-                           TFileToStart* Verified, std::uint64_t VerifiedLength) {
+                        std::u16string_view Parameters, std::u16string_view Directory, int /*ShowCmd*/,
+                        TFileToStart* Verified, std::uint64_t VerifiedLength) {
   // Processes here have no owner window and no show state to take.
   Operation = AsCString(Operation);
   File = AsCString(File);

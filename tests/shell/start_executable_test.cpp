@@ -28,8 +28,7 @@ std::u16string Text(const fs::path& Path) { return sys::Utf8ToUtf16(Path.string(
 
 std::intptr_t Open(const fs::path& File, std::u16string_view Parameters = u"", std::u16string_view Directory = u"",
                    shell::TFileToStart* Verified = nullptr, std::uint64_t VerifiedLength = UINT64_MAX) {
-  return shell::StartFile(0, u"open", Text(File), Parameters, Directory, shell::ShowNormal, Verified,
-                             VerifiedLength);
+  return shell::StartFile(0, u"open", Text(File), Parameters, Directory, shell::ShowNormal, Verified, VerifiedLength);
 }
 
 struct TSplitCase {
@@ -183,8 +182,8 @@ TEST(StartExecutable, StartsAnElfProgramInTheGivenFolderAndMakesItExecutableForI
   fs::permissions(Program, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                fs::perms::others_read);
 
-  const std::intptr_t Result = shell::StartFile(0, u"OPEN", Text(Program), u"'made by tool'", Folder.Text(),
-                                                   shell::ShowNormal);
+  const std::intptr_t Result =
+      shell::StartFile(0, u"OPEN", Text(Program), u"'made by tool'", Folder.Text(), shell::ShowNormal);
   ASSERT_GT(Result, 32);
   EXPECT_TRUE(WaitForFile(Folder.File("made by tool")));
   EXPECT_EQ(fs::status(Program).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);

@@ -216,8 +216,8 @@ TEST_F(GtkTest, TerminateClosesAShownMessageBox) {
   Failure.OnTimer() = [&](ui::TObject*) {
     Failure.SetEnabled(false);
     Result = App->ShowMessageBox(u"Could not download an important update from the server.\r\n"
-                             u"Check your internet connection, then run installer again.",
-                             u"Error", ui::MsgBoxOk | ui::MsgBoxIconError);
+                                 u"Check your internet connection, then run installer again.",
+                                 u"Error", ui::MsgBoxOk | ui::MsgBoxIconError);
     TerminatedWhenItReturned = App->Terminated();
   };
 
