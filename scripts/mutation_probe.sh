@@ -103,7 +103,7 @@ fault "one redirection more followed" platform/inet/inet_curl_transfer.cpp \
   'MaxRedirections = 10;' 'MaxRedirections = 11;' "$transfer" "$transfer_tests"
 fault "temporary folder open to others" platform/sys/files_posix.cpp \
   '(Info.st_mode & 077) == 0;' 'true;' "sys_tests engine_tests" '^(Files|EngineTest|Download)'
-fault "ANSI code page fixed" platform/sys/codepage.cpp \
+fault "ANSI code page fixed" platform/sys/codepage_posix.cpp \
   'AppendAnsiText(Text, Bytes, Count, GetACP());' 'AppendAnsiText(Text, Bytes, Count, 1251);' \
   "sys_tests engine_tests" '^(Text|Locale|EngineTest)'
 
