@@ -16,6 +16,9 @@ cmake --build "$build-sanitize" --target rules_tests trust_tests
 "$build-sanitize/tests/rules/rules_tests" --gtest_brief=1
 "$build-sanitize/tests/trust/trust_tests" --gtest_brief=1
 
+# Coverage-guided fuzzing of the same readers, a few seconds a target (fuzz/run.sh).
+fuzz/run.sh 8
+
 # Window tests need a display; without one, a private X server serves them.
 source scripts/private_site.sh
 trap stop_background EXIT
