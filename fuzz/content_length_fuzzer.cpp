@@ -47,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (!Headers.Add(Text.substr(0, LineSize))) return 0;
     Text.remove_prefix(LineSize);
   }
+  FUZZ_CHECK(Headers.Status() >= 0 && Headers.Status() <= 999);
+  // A response that is refused for its transfer coding never gets to a body.
+  if (Headers.Complete() && !Headers.OnlyChunkedTransferCoding()) return 0;
   const std::optional<std::string_view> Value = Headers.Value("Content-Length");
 
   const std::optional<std::uint64_t> BodyLength = inet::curl::ReadBodyLength(Value);
