@@ -56,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const std::optional<std::int32_t> Announced = EngineLength(Value, CodePage);
   // Where the engine expects a body of some length, the client ends the body there.
   if (Announced && *Announced >= 0) FUZZ_CHECK(BodyLength && *BodyLength == static_cast<std::uint64_t>(*Announced));
+  // A negative length announces nothing: the connection ends the body.
+  if (Announced && *Announced < 0) FUZZ_CHECK(!BodyLength);
   // Where the client ends a body, the engine expects that length or has none (a text too
   // long for its buffer).
   if (BodyLength) FUZZ_CHECK(!Announced || *BodyLength == static_cast<std::uint64_t>(*Announced));
