@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# mutation_probe.sh [BUILD_DIR]: do the tests notice when the security-critical code breaks?
+# mutation_probe.sh [BUILD_DIR [NAME_REGEX]]: do the tests notice when the security-critical
+# code breaks?
 # Puts one one-line fault at a time into the signature check, the start of an installer,
 # the transfer and the temporary folder; rebuilds the tests that guard that code, runs them
 # and puts the line back. A fault that no test notices is reported as SURVIVED. Slow (one
-# rebuild a fault) and run by hand, not in CI; the tree is restored on any exit.
+# rebuild a fault) and run by hand, not in CI; the tree is restored on any exit. NAME_REGEX
+# runs only the faults whose names it matches.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+only=${2:-}
 [ -f "$build/build.ninja" ] || { echo "no configured build in $build" >&2; exit 2; }
 
 work=$(mktemp -d)
@@ -37,10 +40,30 @@ run_tests() {
   ctest --test-dir "$build" -j2 -R "$2" --timeout 120 >"$work/test.log" 2>&1
 }
 
-# fault NAME FILE ORIGINAL REPLACEMENT TARGETS REGEX: one probe. ORIGINAL must occur exactly
-# once in FILE; a fault whose line has changed is reported, not guessed at.
+# The tests that guard each area of the code, and the test programs that hold them.
+declare -A targets=(
+  [trust]="trust_tests"
+  [launch]="engine_tests shell_tests"
+  [transfer]="engine_tests inet_tests inet_transfer_tests"
+  [files]="sys_tests engine_tests"
+  [text]="sys_tests rules_tests engine_tests"
+)
+declare -A tests=(
+  [trust]='^(Trust|DefaultTrustStore)'
+  [launch]='^(LaunchTest|Cases/InstallerNotStarted|LocalUserTest|StartExecutable|DefaultHandler)'
+  [transfer]='^(EngineTest|Request|ContentLength|Body|Redirection|Authentication|HostileServer|ReceiveFloor|SplitURL)'
+  [files]='^(Files|LocalUserTest|EngineTest)'
+  [text]='^(Text|Locale|EngineTest)'
+)
+all_targets=$(echo "${targets[@]}" | tr ' ' '\n' | sort -u | tr '\n' ' ')
+all_tests=$(IFS='|'; echo "${tests[*]}")
+
+# fault AREA NAME FILE ORIGINAL REPLACEMENT: one probe, guarded by the tests of AREA.
+# ORIGINAL must occur exactly once in FILE; a fault whose line has changed is reported, not
+# guessed at.
 fault() {
-  local name=$1 file=$2 original=$3 replacement=$4 targets=$5 regex=$6 status=0
+  local area=$1 name=$2 file=$3 original=$4 replacement=$5 status=0
+  [[ $name =~ $only ]] || return 0
   if [ "$(grep -cF -- "$original" "$file" || true)" != 1 ]; then
     results+=("STALE     $name: the line is no longer in $file once")
     return
@@ -53,7 +76,7 @@ path = sys.argv[1]
 text = open(path, encoding="utf-8").read()
 open(path, "w", encoding="utf-8").write(text.replace(os.environ["ORIGINAL"], os.environ["REPLACEMENT"], 1))
 ' "$file"
-  run_tests "$targets" "$regex" || status=$?
+  run_tests "${targets[$area]}" "${tests[$area]}" || status=$?
   restore
   case $status in
     0) survived=$((survived + 1)); results+=("SURVIVED  $name") ;;
@@ -64,52 +87,73 @@ open(path, "w", encoding="utf-8").write(text.replace(os.environ["ORIGINAL"], os.
   echo "${results[-1]}"
 }
 
-trust='trust_tests'
-trust_tests='^(Trust|DefaultTrustStore)'
-launch='engine_tests shell_tests'
-launch_tests='^(LaunchTest|Cases/InstallerNotStarted|StartExecutable|DefaultHandler)'
-transfer='engine_tests inet_tests'
-transfer_tests='^(EngineTest|Request|Response|Redirection|Authentication|SplitURL)'
-
 echo "checking that the selected tests pass before any fault"
-run_tests "$trust $launch $transfer sys_tests" "$trust_tests|$launch_tests|$transfer_tests|^(Files|Text|Locale)" ||
+run_tests "$all_targets" "$all_tests" ||
   { echo "the tests fail without a fault; see $build/Testing/Temporary/LastTest.log" >&2; exit 1; }
 
-fault "two signers accepted" platform/trust/signature_check.cpp \
-  'sk_PKCS7_SIGNER_INFO_num(Signers) != 1' 'sk_PKCS7_SIGNER_INFO_num(Signers) < 1' "$trust" "$trust_tests"
-fault "signed content type not checked" platform/trust/signature_check.cpp \
-  'if (!ContentTypeAttributeMatches(' 'if (false && !ContentTypeAttributeMatches(' "$trust" "$trust_tests"
-fault "chain error ignored" platform/trust/signature_check.cpp \
-  'if (Chain.Error != X509_V_OK) return' 'if (false) return' "$trust" "$trust_tests"
-fault "code-signing usage not checked" platform/trust/signature_check.cpp \
-  'if (!ChainAllowsUsage(Chain.Chain.get(), NID_code_sign))' 'if (false)' "$trust" "$trust_tests"
-fault "oversized appended signature read" platform/trust/appended_signature.cpp \
-  'if (SignatureSize > MaxSignatureSize)' 'if (false)' "$trust" "$trust_tests"
-fault "misaligned certificate table accepted" platform/trust/authenticode.cpp \
-  'if (Layout.TableOffset % CertificateAlignment != 0)' 'if (false)' "$trust" "$trust_tests"
-fault "image digest not compared" platform/trust/authenticode.cpp \
-  'if (!std::ranges::equal(Digest, Signed->Value))' 'if (false)' "$trust" "$trust_tests"
-fault "refused start not reported" webupdate/zuDownload.cpp \
-  'if (static_cast<std::uintptr_t>(Result) <= 32) DoCannotExecute();' '' "$launch" "$launch_tests"
-fault "unsigned tail of a script run" platform/shell/shell_posix.cpp \
-  'if (VerifiedFd >= 0 && VerifiedLength <' 'if (false && VerifiedLength <' "$launch" "$launch_tests"
-fault "credentials sent to another site" webupdate/zuTransfer.cpp \
-  'OwnSite ? UserName : u""' 'UserName' "$transfer" "$transfer_tests"
-fault "credentials follow a redirection" platform/inet/inet_curl_transfer.cpp \
-  'Set(CURLOPT_UNRESTRICTED_AUTH, 0L);' 'Set(CURLOPT_UNRESTRICTED_AUTH, 1L);' "$transfer" "$transfer_tests"
-fault "redirection to other protocols" platform/inet/inet_curl_transfer.cpp \
-  'AllowedProtocols = "http,https";' 'AllowedProtocols = "http,https,file,ftp";' "$transfer" "$transfer_tests"
-fault "one redirection more followed" platform/inet/inet_curl_transfer.cpp \
-  'MaxRedirections = 10;' 'MaxRedirections = 11;' "$transfer" "$transfer_tests"
-fault "temporary folder open to others" platform/sys/files_posix.cpp \
-  '(Info.st_mode & 077) == 0;' 'true;' "sys_tests engine_tests" '^(Files|EngineTest|Download)'
-fault "ANSI code page fixed" platform/sys/codepage_posix.cpp \
-  'AppendAnsiText(Text, Bytes, Count, GetACP());' 'AppendAnsiText(Text, Bytes, Count, 1251);' \
-  "sys_tests engine_tests" '^(Text|Locale|EngineTest)'
+fault trust "two signers accepted" platform/trust/signature_check.cpp \
+  'sk_PKCS7_SIGNER_INFO_num(Signers) != 1' 'sk_PKCS7_SIGNER_INFO_num(Signers) < 1'
+fault trust "signed content type not checked" platform/trust/signature_check.cpp \
+  'if (!ContentTypeAttributeMatches(' 'if (false && !ContentTypeAttributeMatches('
+fault trust "chain error ignored" platform/trust/signature_check.cpp \
+  'if (Chain.Error != X509_V_OK) return' 'if (false) return'
+fault trust "code-signing usage not checked" platform/trust/signature_check.cpp \
+  'if (!ChainAllowsUsage(Chain.Chain.get(), NID_code_sign))' 'if (false)'
+fault trust "oversized appended signature read" platform/trust/appended_signature.cpp \
+  'if (SignatureSize > MaxSignatureSize)' 'if (false)'
+fault trust "misaligned certificate table accepted" platform/trust/authenticode.cpp \
+  'if (Layout.TableOffset % CertificateAlignment != 0)' 'if (false)'
+fault trust "image digest not compared" platform/trust/authenticode.cpp \
+  'if (!std::ranges::equal(Digest, Signed->Value))' 'if (false)'
+
+fault launch "refused start not reported" webupdate/zuDownload.cpp \
+  'if (static_cast<std::uintptr_t>(Result) <= 32) DoCannotExecute();' ''
+fault launch "unsigned tail of a script run" platform/shell/file_to_start_posix.cpp \
+  'if (Length < FSize && ftruncate(' 'if (false && ftruncate('
+fault launch "a file that is not the user's alone started" platform/shell/file_to_start_posix.cpp \
+  '!IsOwnUnsharedFile(Info) || ' ''
+fault launch "the original started, not the tested copy" platform/shell/file_to_start_posix.cpp \
+  'FTested = FIsCopy ? PrivateCopy(sys::Fd(Opened), FSize) : std::move(Opened);' 'FTested = std::move(Opened);'
+
+fault transfer "credentials sent to another site" webupdate/zuTransfer.cpp 'OwnSite ? UserName : u""' 'UserName'
+fault transfer "credentials follow a redirection" platform/inet/inet_curl_transfer.cpp \
+  'Set(CURLOPT_UNRESTRICTED_AUTH, 0L);' 'Set(CURLOPT_UNRESTRICTED_AUTH, 1L);'
+fault transfer "redirection to other protocols" platform/inet/inet_curl_transfer.cpp \
+  'AllowedProtocols = "http,https";' 'AllowedProtocols = "http,https,file,ftp";'
+fault transfer "one redirection more followed" platform/inet/inet_curl_transfer.cpp \
+  'MaxRedirections = 10;' 'MaxRedirections = 11;'
+fault transfer "bytes beyond the announced length written" webupdate/zuTransfer.cpp \
+  'if (File && ReceivedBeyondAnnounced(FFileSize, FDownloadedSize + FDownloadSize)) {' 'if (false) {'
+fault transfer "body framed only at a plain decimal length" platform/inet/inet_curl_transfer.cpp \
+  'if (!sys::TryReadInteger(Text, Length) || Length < 0)' \
+  'if (Text.find_first_not_of(u"0123456789") != Text.npos || !sys::TryReadInteger(Text, Length))'
+fault transfer "a transfer coding merely naming chunked undone" platform/inet/inet_curl_headers.cpp \
+  'if (!SameName(Coding, "chunked")) return false;' 'if (Coding.find("chunked") == Coding.npos) return false;'
+fault transfer "receive floor never ends a transfer" platform/inet/inet_curl_transfer.cpp \
+  '} else if (FFloor.Below()) {' '} else if (false) {'
+
+fault files "temporary folder open to others" platform/sys/files_posix.cpp '(Info.st_mode & 077) == 0;' 'true;'
+fault files "no fresh private folder when the usual name is taken" platform/sys/files_posix.cpp \
+  'Fresh = MakeFreshFolder(Folder + "-XXXXXX");' 'Fresh.clear();'
+# O_TRUNC for O_EXCL alone differs only between the removal and the creation; this is the
+# plain open that truncates and writes whatever holds the name.
+fault files "download written through what holds its name" platform/sys/files_posix.cpp \
+  'if (unlink(Name.c_str()) != 0 && errno != ENOENT) ThrowLastError("cannot replace file");' \
+  'if ((FHandle = TFileHandle(::open(Name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)))) return;'
+fault files "opening for reading waits on a pipe" platform/sys/files_posix.cpp \
+  'O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC' 'O_RDONLY | O_NOFOLLOW | O_CLOEXEC'
+fault files "no file path not reported" webupdate/zuDownload.cpp 'if (FFileName.empty()) {' 'if (false) {'
+
+fault text "ANSI code page fixed" platform/sys/codepage_posix.cpp \
+  'AppendAnsiText(Text, Bytes, Count, GetACP());' 'AppendAnsiText(Text, Bytes, Count, 1251);'
+fault text "host names compared with Unicode case folding" webupdate/zuTextRules.cpp \
+  'return std::equal(A.begin(), A.end(), B.begin(), B.end(),' \
+  'return sys::SameTextIgnoreCase(A, B) || std::equal(A.begin(), A.end(), B.begin(), B.end(),'
 
 # The build folder again matches the sources.
-cmake --build "$build" -j2 --target $trust $launch $transfer sys_tests >/dev/null 2>&1 || true
+# shellcheck disable=SC2086
+cmake --build "$build" -j2 --target $all_targets >/dev/null 2>&1 || true
 echo
 printf '%s\n' "${results[@]}"
 echo "$caught caught, $survived survived"
-[ "$survived" -eq 0 ]
+[ "$caught" -eq "${#results[@]}" ]

@@ -9,6 +9,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libproxy-dev libproxy1-plugin-gsettings libproxy1-plugin-webkit
   osslsigncode
+  clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick
   nginx-light iproute2 curl
   g++-mingw-w64-x86-64-posix googletest wine64

@@ -16,6 +16,9 @@ cmake --build "$build-sanitize" -j "$(nproc)" --target rules_tests trust_tests
 "$build-sanitize/tests/rules/rules_tests" --gtest_brief=1
 "$build-sanitize/tests/trust/trust_tests" --gtest_brief=1
 
+# Coverage-guided fuzzing of the same readers, a few seconds a target (fuzz/run.sh).
+fuzz/run.sh 8
+
 # Window tests get a private X server, also on a desktop: they press keys and take
 # pictures of the screen, which must never reach the user's windows.
 source scripts/private_site.sh

@@ -50,6 +50,20 @@ std::u16string ExtractContent(std::u16string_view Line) {
   return Marker == std::u16string::npos ? std::u16string{} : UpToQuote(Line, Marker + 9);
 }
 
+void SplitAddress(std::u16string_view URL, std::u16string& Host, std::u16string& Path) {
+  std::u16string Lower(URL);
+  for (char16_t& C : Lower)
+    if (C >= u'A' && C <= u'Z') C = static_cast<char16_t>(C + 32);
+  // Only this scheme is known; its seven characters go whatever they are.
+  if (Lower.find(u"http://") != std::u16string::npos) URL.remove_prefix(7);
+  const std::size_t Slash = URL.find(u'/');
+  // Both are read before either is written: URL may be a view of Host or Path.
+  std::u16string NewHost(Slash == std::u16string_view::npos ? std::u16string_view{} : URL.substr(0, Slash));
+  std::u16string NewPath(Slash == std::u16string_view::npos ? URL : URL.substr(Slash));
+  Host = std::move(NewHost);
+  Path = std::move(NewPath);
+}
+
 bool SameHostName(std::u16string_view A, std::u16string_view B) {
   return std::equal(A.begin(), A.end(), B.begin(), B.end(),
                     [](char16_t X, char16_t Y) { return AsciiUpper(X) == AsciiUpper(Y); });

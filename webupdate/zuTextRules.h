@@ -22,6 +22,12 @@ std::u16string TagNameOf(std::u16string_view Line, bool& Found);
 // (any letter case), at most 254 characters; empty when the line has none.
 std::u16string ExtractContent(std::u16string_view Line);
 
+// An address as the engine splits it: "http://" (any letter case) anywhere in it takes its
+// first seven characters away, whatever they are; the host is the text before the first
+// "/" that remains, the path that "/" and the rest. Without a "/" the host is empty and the
+// whole text is the path.
+void SplitAddress(std::u16string_view URL, std::u16string& Host, std::u16string& Path);
+
 // Host names are equal when they differ at most in the case of ASCII letters. Nothing
 // else is folded: a locale's rules would make "İ" (I with a dot) equal to "i".
 bool SameHostName(std::u16string_view A, std::u16string_view B);

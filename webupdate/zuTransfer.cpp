@@ -38,15 +38,7 @@ struct TTransferHandles {
 }  // namespace
 
 void TzuWebUpdate::SplitURL(const std::u16string& URL, std::u16string& Host, std::u16string& Path) {
-  std::u16string Copy = URL;
-  std::u16string Lower = URL;
-  for (char16_t& C : Lower)
-    if (C >= u'A' && C <= u'Z') C = static_cast<char16_t>(C + 32);
-  // Only this scheme is known; its seven characters go whatever they are.
-  if (Lower.find(u"http://") != std::u16string::npos) Copy.erase(0, 7);
-  const std::size_t Slash = Copy.find(u'/');
-  Host = Slash == std::u16string::npos ? std::u16string{} : Copy.substr(0, Slash);
-  Path = Slash == std::u16string::npos ? Copy : Copy.substr(Slash);
+  SplitAddress(URL, Host, Path);
 }
 
 void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& UserName,

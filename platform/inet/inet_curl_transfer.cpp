@@ -24,9 +24,9 @@ constexpr long ReceiveBufferBytes = 256 * 1024;
 // Received body bytes wait here for the reader. When it is full libcurl is paused, so the
 // memory a transfer takes does not grow with the size of the body.
 constexpr std::size_t StagingBytes = 256 * 1024;
-// The body ends where the engine, reading the same Content-Length, expects it to: at a
-// value its integer rule reads as a length. Anything else (no number, a negative one)
-// leaves the end to the connection; the engine then has no length to expect.
+
+}  // namespace
+
 std::optional<std::uint64_t> ReadBodyLength(std::optional<std::string_view> Value) {
   if (!Value) return std::nullopt;
   // The engine sees each byte as one character of its ANSI code page. The rule reads
@@ -38,6 +38,8 @@ std::optional<std::uint64_t> ReadBodyLength(std::optional<std::string_view> Valu
   if (!sys::TryReadInteger(Text, Length) || Length < 0) return std::nullopt;
   return static_cast<std::uint64_t>(Length);
 }
+
+namespace {
 
 TFailure FailureOf(CURLcode Result) {
   switch (Result) {

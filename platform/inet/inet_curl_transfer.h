@@ -24,6 +24,11 @@
 
 namespace inet::curl {
 
+// The body ends where the engine, reading the same Content-Length, expects it to: at a
+// value its integer rule reads as a length. Anything else (no number, a negative one)
+// leaves the end to the connection; the engine then has no length to expect.
+std::optional<std::uint64_t> ReadBodyLength(std::optional<std::string_view> Value);
+
 struct TTransferSettings {
   std::string Url;                    // from RequestUrl
   std::string UserAgent;

@@ -123,6 +123,18 @@ TEST(TextRules, ClientFileNameKeepsOnlyTheLastComponent) {
   }
 }
 
+// The engine's SplitURL may be handed its own host or path as the address.
+TEST(TextRules, SplitAddressMayWriteIntoTheTextItReads) {
+  std::u16string Host = u"http://host/dir/file", Path;
+  SplitAddress(Host, Host, Path);
+  EXPECT_EQ(Host, u"host");
+  EXPECT_EQ(Path, u"/dir/file");
+  std::u16string Text = u"host/page";
+  SplitAddress(Text, Host, Text);
+  EXPECT_EQ(Host, u"host");
+  EXPECT_EQ(Text, u"/page");
+}
+
 TEST(TextRules, HostNamesCompareInAsciiOnly) {
   const struct {
     std::u16string A, B;
