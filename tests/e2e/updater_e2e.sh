@@ -21,10 +21,9 @@ if [ "${E2E_INSIDE:-}" != 1 ]; then
   exec env -u DISPLAY unshare --net --mount --map-root-user "$0" "$@"
 fi
 
-# The run's files live in a /tmp of this namespace's own, outside the build tree hidden below.
-mount -t tmpfs tmpfs /tmp
-export TMPDIR=/tmp
-work=$(mktemp -d)
+# The run's files live outside the build tree, which is hidden below (the test's own TMPDIR
+# is inside it); removed when the run ends.
+work=$(mktemp -d -p /tmp updater-e2e-XXXXXX)
 source "$scripts/private_site.sh"
 wm_pid=
 trap '[ -z "$wm_pid" ] || kill "$wm_pid"; stop_background; umount "$work/artifacts" 2>/dev/null; rm -rf "$work"' EXIT
