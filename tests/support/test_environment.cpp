@@ -12,6 +12,15 @@
 
 namespace {
 
+// Every folder from the root down to Folder lets others pass through.
+bool OthersCanPassThrough(const std::filesystem::path& Folder) {
+  for (std::filesystem::path Step = Folder; Step != Step.parent_path(); Step = Step.parent_path()) {
+    struct stat Info {};
+    if (stat(Step.c_str(), &Info) != 0 || (Info.st_mode & S_IXOTH) == 0) return false;
+  }
+  return true;
+}
+
 class TTestEnvironment {
  public:
   TTestEnvironment() {
@@ -19,10 +28,12 @@ class TTestEnvironment {
                              "no_proxy", "NO_PROXY"})
       unsetenv(Name);
     const char* Given = std::getenv("TMPDIR");
-    const std::string Base = Given != nullptr && Given[0] == '/' ? Given : "/tmp";
+    std::string Base = Given != nullptr && Given[0] == '/' ? Given : "/tmp";
     // Others may pass through, never list: a test that acts as a second user reaches the
-    // folder it shares with that user inside.
+    // folder it shares with that user inside. A checkout in a folder closed to others (a
+    // private folder of the user's) would keep that user out, so /tmp serves then.
     mkdir(Base.c_str(), 0711);
+    if (!OthersCanPassThrough(Base)) Base = "/tmp";
     std::string Template = Base + "/updater-tests-XXXXXX";
     if (mkdtemp(Template.data()) == nullptr || chmod(Template.c_str(), 0711) != 0) std::abort();
     FFolder = Template;
