@@ -19,6 +19,9 @@ cmake --build "$build-sanitize" -j "$(nproc)" --target rules_tests trust_tests
 # Coverage-guided fuzzing of the same readers, a few seconds a target (fuzz/run.sh).
 fuzz/run.sh 8
 
+# The Windows build, its tests under Wine.
+scripts/test_windows.sh
+
 # Window tests get a private X server, also on a desktop: they press keys and take
 # pictures of the screen, which must never reach the user's windows.
 source scripts/private_site.sh
@@ -27,6 +30,3 @@ unset DISPLAY WAYLAND_DISPLAY
 start_display
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
-
-# The Windows build, its tests under Wine.
-scripts/test_windows.sh
