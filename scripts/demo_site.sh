@@ -4,6 +4,10 @@
 # with the key in KEYS (made by make_signing_key.sh). When started, the installer writes what
 # it was started with to DIR/installer.log. DEMO_INSTALLER_KIB=N pads the installer to about
 # N KiB (comment lines after its exit), so that its download can be watched.
+# With DEMO_WINDOWS_INSTALLER=PROGRAM.exe (a Windows program that writes its command line, in
+# UTF-16, into the file its first parameter names), the installer is that program with an
+# Authenticode signature, download/demo-setup.exe, and the page puts DIR/installer.log as
+# seen from Wine (Z:...) in front of the run parameters.
 set -euo pipefail
 dir=$(realpath "$1")
 keys=$(realpath "$2")
@@ -11,8 +15,9 @@ version=$3
 parameters=${4:-/S --mode \'quiet install\'}
 here=$(dirname "$(realpath "$0")")
 
-mkdir -p "$dir/site/download"
-cat > "$dir/installer.sh" <<SCRIPT
+# A shell script that records how it was started.
+script_installer() {
+  cat > "$dir/installer.sh" <<SCRIPT
 #!/bin/sh
 # Demo installer: records how it was started, installs nothing.
 {
@@ -21,18 +26,40 @@ cat > "$dir/installer.sh" <<SCRIPT
 } >> '$dir/installer.log'
 exit 0
 SCRIPT
-head -c "$((${DEMO_INSTALLER_KIB:-0} * 1024))" \
-  < <(yes '# padding, so that the download of this demo installer can be watched') >>"$dir/installer.sh"
-"$here/sign_appended.py" "$dir/installer.sh" "$dir/site/download/demo-setup.sh" \
-  --signer "$keys/publisher.pem" --key "$keys/publisher.key"
+  head -c "$((${DEMO_INSTALLER_KIB:-0} * 1024))" \
+    < <(yes '# padding, so that the download of this demo installer can be watched') >>"$dir/installer.sh"
+  "$here/sign_appended.py" "$dir/installer.sh" "$dir/site/download/$installer" \
+    --signer "$keys/publisher.pem" --key "$keys/publisher.key"
+}
+
+# The Windows program, told where to write its record.
+windows_installer() {
+  local record=$dir/installer.log
+  # Unquoted: a page's value ends at the first quote.
+  parameters="Z:${record//\//\\} $parameters"
+  # The padding goes after the program's sections, where the signature covers it too.
+  cp "$DEMO_WINDOWS_INSTALLER" "$dir/installer.exe"
+  head -c "$((${DEMO_INSTALLER_KIB:-0} * 1024))" /dev/zero >>"$dir/installer.exe"
+  osslsigncode sign -certs "$keys/publisher.pem" -key "$keys/publisher.key" -h sha256 -n "Demo installer" \
+    -in "$dir/installer.exe" -out "$dir/site/download/$installer" >/dev/null
+}
+
+mkdir -p "$dir/site/download"
+if [ -n "${DEMO_WINDOWS_INSTALLER:-}" ]; then
+  installer=demo-setup.exe
+  windows_installer
+else
+  installer=demo-setup.sh
+  script_installer
+fi
 
 cat > "$dir/site/download/version.html" <<PAGE
 <html><head>
 <title>Demo Product updates</title>
 <META NAME="zuProduct" CONTENT="Demo Product">
 <META NAME="zuVersion" CONTENT="$version">
-<META NAME="zuDownload" CONTENT="/download/demo-setup.sh">
-<META NAME="zuClientSideName" CONTENT="demo-setup.sh">
+<META NAME="zuDownload" CONTENT="/download/$installer">
+<META NAME="zuClientSideName" CONTENT="$installer">
 <META NAME="zuRunParameters" CONTENT="$parameters">
 <META NAME="zuAuthor" CONTENT="Demo Team">
 </head><body><h1>Demo Product $version</h1></body></html>

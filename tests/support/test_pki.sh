@@ -3,19 +3,25 @@
 # DIR/root.key).
 # test_pki.sh publisher DIR ROOT_DIR: a code-signing key and certificate issued by that root
 # and good for one day (DIR/publisher.pem, DIR/publisher.key), made afresh for every run.
-# Elliptic-curve keys: made in milliseconds, where an RSA key can take seconds.
+# Elliptic-curve keys: made in milliseconds, where an RSA key can take seconds. With
+# TEST_PKI_KEY=rsa, RSA keys of 2048 bits: Wine's signature test knows no elliptic curves.
 set -euo pipefail
 umask 077
+if [ "${TEST_PKI_KEY:-ec}" = rsa ]; then
+  new_key=(-newkey rsa:2048)
+else
+  new_key=(-newkey ec -pkeyopt ec_paramgen_curve:P-256)
+fi
 case $1 in
   root)
     mkdir -p "$2"
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -sha256 -days 3650 -keyout "$2/root.key" -out "$2/root.pem" \
+    openssl req -x509 "${new_key[@]}" -nodes -sha256 -days 3650 -keyout "$2/root.key" -out "$2/root.pem" \
       -subj "/CN=End-to-end Test Root/O=updater tests" \
       -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
     ;;
   publisher)
     mkdir -p "$2"
-    openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$2/publisher.key" -out "$2/publisher.csr" \
+    openssl req -new "${new_key[@]}" -nodes -keyout "$2/publisher.key" -out "$2/publisher.csr" \
       -subj "/CN=End-to-end Test Publisher/O=updater tests" 2>/dev/null
     openssl x509 -req -in "$2/publisher.csr" -CA "$3/root.pem" -CAkey "$3/root.key" -CAcreateserial \
       -CAserial "$2/root.srl" -days 1 -sha256 -out "$2/publisher.pem" \
