@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build-win}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target webupdate_cli rules_tests engine_tests trust_tests record_start
+cmake --build "$build" -j "$(nproc)" --target webupdate_cli rules_tests engine_tests trust_tests record_start \
+  browser_host_tests
 
 # Wine gets a prefix of its own inside the build folder, says nothing of itself, installs
 # no browser or .NET engine, sees no display and no proxy; every call is bounded, since a
@@ -32,3 +33,12 @@ TRUST_FIXTURES="Z:$fixtures" run "$build/tests/trust_tests.exe" --gtest_brief=1
 # webupdate.exe check starting what it downloaded, or refusing to.
 tests/launch_win/launch_test.sh "$build" "$fixtures"
 rm -rf "$fixtures"
+# The web-browser control needs a display: a private X server for this program alone,
+# with a Wine server that starts on it and ends before it.
+(
+  source scripts/private_site.sh
+  trap 'stop_wine; stop_background' EXIT
+  stop_wine
+  start_display
+  run "$build/tests/browser_host_tests.exe" --gtest_brief=1
+)

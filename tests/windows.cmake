@@ -23,3 +23,5 @@ updater_add_test(engine_tests engine/engine_fixture.cpp engine/check_sequence_te
 updater_add_test(trust_tests trust/trust_win_test.cpp)
 # The installer that webupdate.exe check starts in the launch test.
 add_executable(record_start launch_win/record_start_main.cpp)
+# The web-browser control in a window; needs a display (scripts/test_windows.sh gives one).
+updater_add_test(browser_host_tests ui/browser_host_test.cpp)
