@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-win}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target webupdate_cli rules_tests engine_tests trust_tests record_start \
+cmake --build "$build" -j "$(nproc)" --target webupdate_cli rules_tests engine_tests trust_tests record_start inet_tests \
   browser_host_tests
 
 # Wine gets a prefix of its own inside the build folder, says nothing of itself, installs
@@ -23,6 +23,11 @@ run() { timeout 300 "$wine" "$@"; }
 [ -f "$WINEPREFIX/system.reg" ] || timeout 300 "$wine" wineboot --init >/dev/null 2>&1
 
 run "$build/tests/rules/rules_tests.exe" --gtest_brief=1
+# The HTTP client on WinINet against the test server on 127.0.0.1, less what WinINet does
+# its own way: the order of its request headers, object names it rewrites ("/../", control
+# characters), Content-Length values and transfer codings it reads itself.
+run "$build/tests/inet_tests.exe" --gtest_brief=1 \
+  --gtest_filter=-Request.IsAnHttp10GetWithAgentAndAcceptOnly:Request.ObjectNameBecomesTheRequestTarget:HostileServer.BodyEndsWhereTheEnginesIntegerRuleReadsTheLength:HostileServer.OnlyTheChunkedTransferCodingIsUndone
 # The engine on WinINet against the test server on 127.0.0.1, in the same process.
 run "$build/tests/engine_tests.exe" --gtest_brief=1
 # The signature test on the signed and damaged files that the Linux one reads.
