@@ -24,10 +24,10 @@ run() { timeout 300 "$wine" "$@"; }
 
 run "$build/tests/rules/rules_tests.exe" --gtest_brief=1
 # The HTTP client on WinINet against the test server on 127.0.0.1, less what WinINet does
-# its own way: the order of its request headers, object names it rewrites ("/../", control
-# characters), Content-Length values and transfer codings it reads itself.
+# its own way: the order of its request headers, Content-Length values and transfer codings
+# it reads itself.
 run "$build/tests/inet_tests.exe" --gtest_brief=1 \
-  --gtest_filter=-Request.IsAnHttp10GetWithAgentAndAcceptOnly:Request.ObjectNameBecomesTheRequestTarget:HostileServer.BodyEndsWhereTheEnginesIntegerRuleReadsTheLength:HostileServer.OnlyTheChunkedTransferCodingIsUndone
+  --gtest_filter=-Request.IsAnHttp10GetWithAgentAndAcceptOnly:HostileServer.BodyEndsWhereTheEnginesIntegerRuleReadsTheLength:HostileServer.OnlyTheChunkedTransferCodingIsUndone
 # The engine on WinINet against the test server on 127.0.0.1, in the same process.
 run "$build/tests/engine_tests.exe" --gtest_brief=1
 # The signature test on the signed and damaged files that the Linux one reads.

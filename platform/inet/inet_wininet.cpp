@@ -14,6 +14,7 @@
 #include "platform/inet/inet_wininet_limit.h"
 #include "platform/inet/inet_wininet_request.h"
 #include "platform/inet/request_report.h"
+#include "platform/inet/request_target.h"
 #include "platform/sys/text.h"
 #include "platform/sys/wide_win.h"
 
@@ -71,7 +72,10 @@ TInternetHandle OpenRequest(TInternetObject* Connection, std::u16string_view Ver
   if (Connected == nullptr) return nullptr;
   std::vector<std::wstring> Types;
   for (const std::u16string_view Type : AcceptTypes) Types.push_back(sys::Wide(Type));
-  std::unique_ptr<TRequest> Request = TRequest::Open(Connected->FServer, sys::Wide(Verb), sys::Wide(ObjectName),
+  // WinINet puts the object name into the request line as it is: a line break in it would
+  // end the line and add headers of the page's choosing.
+  const std::u16string Target = sys::Utf8ToUtf16(RequestTarget(sys::Utf16ToUtf8(ObjectName)));
+  std::unique_ptr<TRequest> Request = TRequest::Open(Connected->FServer, sys::Wide(Verb), sys::Wide(Target),
                                                      sys::Wide(Version), std::move(Types), Flags);
   return TInternetHandle(Request.release());
 }
