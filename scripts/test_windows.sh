@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build-win}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target webupdate_cli rules_tests engine_tests trust_tests record_start
+cmake --build "$build" -j "$(nproc)" --target webupdate_cli rules_tests engine_tests trust_tests record_start inet_tests \
+  browser_host_tests
 
 # Wine gets a prefix of its own inside the build folder, says nothing of itself, installs
 # no browser or .NET engine, sees no display and no proxy; every call is bounded, since a
@@ -22,6 +23,11 @@ run() { timeout 300 "$wine" "$@"; }
 [ -f "$WINEPREFIX/system.reg" ] || timeout 300 "$wine" wineboot --init >/dev/null 2>&1
 
 run "$build/tests/rules/rules_tests.exe" --gtest_brief=1
+# The HTTP client on WinINet against the test server on 127.0.0.1, less what WinINet does
+# its own way: the order of its request headers, Content-Length values and transfer codings
+# it reads itself.
+run "$build/tests/inet_tests.exe" --gtest_brief=1 \
+  --gtest_filter=-Request.IsAnHttp10GetWithAgentAndAcceptOnly:HostileServer.BodyEndsWhereTheEnginesIntegerRuleReadsTheLength:HostileServer.OnlyTheChunkedTransferCodingIsUndone
 # The engine on WinINet against the test server on 127.0.0.1, in the same process.
 run "$build/tests/engine_tests.exe" --gtest_brief=1
 # The signature test on the signed and damaged files that the Linux one reads.
@@ -32,3 +38,12 @@ TRUST_FIXTURES="Z:$fixtures" run "$build/tests/trust_tests.exe" --gtest_brief=1
 # webupdate.exe check starting what it downloaded, or refusing to.
 tests/launch_win/launch_test.sh "$build" "$fixtures"
 rm -rf "$fixtures"
+# The web-browser control needs a display: a private X server for this program alone,
+# with a Wine server that starts on it and ends before it.
+(
+  source scripts/private_site.sh
+  trap 'stop_wine; stop_background' EXIT
+  stop_wine
+  start_display
+  run "$build/tests/browser_host_tests.exe" --gtest_brief=1
+)

@@ -23,3 +23,10 @@ updater_add_test(engine_tests engine/engine_fixture.cpp engine/check_sequence_te
 updater_add_test(trust_tests trust/trust_win_test.cpp)
 # The installer that webupdate.exe check starts in the launch test.
 add_executable(record_start launch_win/record_start_main.cpp)
+# The HTTP client on WinINet against a real server on 127.0.0.1: the tests of the POSIX
+# client that hold for both, the receive floor with a short window through the Windows
+# client's own setting.
+updater_add_test(inet_tests inet/fetch.cpp inet/request_tests.cpp inet/redirect_tests.cpp
+  inet/hostile_server_tests.cpp inet/receive_floor_tests.cpp inet/floor_transfer_wininet.cpp)
+# The web-browser control in a window; needs a display (scripts/test_windows.sh gives one).
+updater_add_test(browser_host_tests ui/browser_host_test.cpp)

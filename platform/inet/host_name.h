@@ -12,4 +12,9 @@ namespace inet {
 // control characters are refused.
 bool IsPlainHostName(std::string_view Host);
 
+// Whether two host names name the same host to the credentials' rule: the same text, letter
+// case of ASCII letters ignored. Another spelling of the same address ("localhost" for
+// "127.0.0.1") is another host.
+bool IsSameHost(std::string_view Host, std::string_view Other);
+
 }  // namespace inet

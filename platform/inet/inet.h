@@ -13,11 +13,12 @@
 // which merely frames the body; a response with any other (gzip ...) fails, and content
 // codings are never decoded.
 //
-// On Windows the system's client, WinINet, does the work: its proxy settings, redirections,
+// On Windows the system's client, WinINet, does the work: its proxy settings,
 // authentication and time-outs apply as they are there. The host check, the short-body
-// rule and the request reports are ours on both systems; the wait hook, the receive floor
-// and the bounds on redirections (count, protocols) are the POSIX client's only, since
-// WinINet's synchronous calls take no hook and follow redirections by themselves.
+// rule, the request reports, the wait hook, the receive floor and the redirections (their
+// count, protocols and where credentials go) are ours on both systems: WinINet runs in its
+// asynchronous mode so that a waiting call can run the hook, and its own following of
+// redirections is switched off.
 
 #include <cstdint>
 #include <functional>

@@ -1,15 +1,11 @@
 #include "tests/inet/fetch.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
 #include "platform/inet/inet.h"
+#include "tests/support/sockets.h"
 
 namespace inettest {
 
@@ -67,15 +63,10 @@ std::string GeneratedBody(std::uint64_t Size) {
 }
 
 std::uint16_t ClosedPort() {
-  const int Socket = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in Local{};
-  Local.sin_family = AF_INET;
-  Local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(Socket, reinterpret_cast<sockaddr*>(&Local), sizeof Local);
-  socklen_t Size = sizeof Local;
-  getsockname(Socket, reinterpret_cast<sockaddr*>(&Local), &Size);
-  close(Socket);  // bound but never listening: the port refuses connections until reused
-  return ntohs(Local.sin_port);
+  std::uint16_t Port = 0;
+  // Closed without taking a connection: the port refuses connections until it is reused.
+  testsupport::sockets::Close(testsupport::sockets::Listen("127.0.0.1", 0, Port));
+  return Port;
 }
 
 }  // namespace inettest

@@ -1,14 +1,13 @@
 // The floor under a transfer's speed: first on a clock the test drives, then in a real
-// transfer against servers that trickle or stall, with a window of a second instead of a
-// minute so that the test takes seconds.
+// transfer of each system's client against servers that trickle or stall, with a window of a
+// second instead of a minute so that the test takes seconds.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 
-#include "platform/inet/inet_curl_transfer.h"
 #include "platform/inet/receive_floor.h"
+#include "tests/inet/floor_transfer.h"
 #include "tests/support/http_server.h"
 
 namespace {
@@ -65,27 +64,6 @@ TEST(ReceiveFloor, ABurstCarriesTheTransferOnlyWhileItIsInTheWindow) {
   EXPECT_FALSE(StaysAbove(Floor, 1s, 0, 1s));
 }
 
-// A transfer with a floor of 1000 bytes a second, read the way the client reads.
-struct TOutcome {
-  bool Sent = false;
-  std::string Body;
-  bool EndedOk = false;
-};
-
-TOutcome Transfer(const THttpServer& Server) {
-  inet::curl::TTransferSettings Settings;
-  Settings.Url = Server.Url("/file");
-  Settings.UserAgent = "TzuWebUpdate";
-  Settings.ReceiveLimit = {1s, 1000};
-  const std::unique_ptr<inet::curl::TTransfer> Transfer = inet::curl::TTransfer::Create(Settings);
-  TOutcome Outcome;
-  Outcome.Sent = Transfer->Send();
-  char Chunk[1025];
-  std::uint32_t Count = 0;
-  while ((Outcome.EndedOk = Transfer->Read(Chunk, sizeof Chunk, Count)) && Count > 0) Outcome.Body.append(Chunk, Count);
-  return Outcome;
-}
-
 TEST(ReceiveFloor, EndsATransferThatTricklesOrStalls) {
   // Every server here would finish in ten seconds; below the floor the transfer ends first.
   THttpResponse Trickling = testsupport::Page(std::string(800, 't'));  // 8 bytes every 100 ms
@@ -113,7 +91,7 @@ TEST(ReceiveFloor, EndsATransferThatTricklesOrStalls) {
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     Server.Set("/file", Case.Response);
-    const TOutcome Outcome = Transfer(Server);
+    const inettest::TFloorOutcome Outcome = inettest::TransferWithFloor(Server, {1s, 1000});
     EXPECT_EQ(Outcome.Sent, Case.Sent);
     EXPECT_EQ(Outcome.EndedOk, Case.Completes);
     EXPECT_EQ(Outcome.Body == Case.Response.Body, Case.Completes);

@@ -16,6 +16,12 @@ using testsupport::THttpServer;
 
 constexpr const char* Final = "the final page";
 
+// Count redirections from Name + "1" on, each to the next path, the last to "/final".
+void SetChain(THttpServer& Server, const std::string& Name, int Count) {
+  for (int I = 1; I <= Count; ++I)
+    Server.Set(Name + std::to_string(I), Redirect(302, I < Count ? Name + std::to_string(I + 1) : "/final"));
+}
+
 TEST(Redirection, IsFollowedToTheFinalResponse) {
   THttpServer Server;
   Server.Set("/final", Page(Final));
@@ -25,7 +31,8 @@ TEST(Redirection, IsFollowedToTheFinalResponse) {
   Server.Set("/chain1", Redirect(307, "/chain2"));
   Server.Set("/chain2", Redirect(308, Server.Url("/chain3")));
   Server.Set("/chain3", Redirect(302, "final"));  // relative to /chain3
-  for (const char16_t* Start : {u"/absolute", u"/path-only", u"/see-other", u"/chain1"}) {
+  SetChain(Server, "/ten", 10);  // as many as are followed
+  for (const char16_t* Start : {u"/absolute", u"/path-only", u"/see-other", u"/chain1", u"/ten1"}) {
     const auto Result = Fetch(Server, Start);
     EXPECT_TRUE(Result.Sent);
     // The length is the final page's, not the redirection's.
@@ -42,13 +49,16 @@ TEST(Redirection, FailsWhenItLeadsNowhereSafe) {
   THttpServer Server;
   Server.Set("/loop", Redirect(302, "/loop"));
   Server.Set("/file", Redirect(302, "file:///etc/passwd"));
-  Server.Set("/ftp", Redirect(302, "ftp://127.0.0.1/x"));
+  // To this server's own port: followed as if it were http, it would reach the server.
+  Server.Set("/ftp", Redirect(302, "ftp://127.0.0.1:" + std::to_string(Server.Port()) + "/x"));
+  SetChain(Server, "/eleven", 11);
   const struct {
     const char16_t* Start;
     std::size_t Requests;
   } Cases[] = {
       // The first request and ten redirections, then the loop ends.
       {u"/loop", 11},
+      {u"/eleven1", 11},
       {u"/file", 1},
       {u"/ftp", 1},
   };
@@ -91,11 +101,14 @@ TEST(Authentication, AnswersABasicChallengeWithTheConnectionsCredentials) {
 TEST(Authentication, CredentialsStayWithTheirHost) {
   THttpServer Server;
   THttpServer Other("127.0.0.2");
+  THttpServer OtherPort;  // the same address, another port: another server
+  OtherPort.Set("/x", BasicAuth("user", "secret", Page(Final)));
   Other.Set("/x", BasicAuth("user", "secret", Page(Final)));
   Server.Set("/x", BasicAuth("user", "secret", Page(Final)));
   Server.Set("/to-other-address", BasicAuth("user", "secret", Redirect(302, Other.Url("/x"))));
   Server.Set("/to-other-name",
              BasicAuth("user", "secret", Redirect(302, "http://localhost:" + std::to_string(Server.Port()) + "/x")));
+  Server.Set("/to-other-port", BasicAuth("user", "secret", Redirect(302, OtherPort.Url("/x"))));
   Server.Set("/to-same-host", BasicAuth("user", "secret", Redirect(302, "/x")));
 
   const auto ToOtherAddress = Fetch(Server, u"/to-other-address", u"user", u"secret");
@@ -110,6 +123,11 @@ TEST(Authentication, CredentialsStayWithTheirHost) {
   EXPECT_EQ(Requests.back().Path, "/x");
   EXPECT_EQ(Requests.back().Header("Host"), "localhost:" + std::to_string(Server.Port()));
   EXPECT_FALSE(Requests.back().Header("Authorization"));
+
+  const auto ToOtherPort = Fetch(Server, u"/to-other-port", u"user", u"secret");
+  EXPECT_NE(ToOtherPort.Body, Final);
+  ASSERT_EQ(OtherPort.Requests().size(), 1u);
+  EXPECT_FALSE(OtherPort.Requests()[0].Header("Authorization"));
 
   // On the same host they still answer the next challenge.
   const auto ToSameHost = Fetch(Server, u"/to-same-host", u"user", u"secret");
