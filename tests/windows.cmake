@@ -23,3 +23,9 @@ updater_add_test(engine_tests engine/engine_fixture.cpp engine/check_sequence_te
 updater_add_test(trust_tests trust/trust_win_test.cpp)
 # The installer that webupdate.exe check starts in the launch test.
 add_executable(record_start launch_win/record_start_main.cpp)
+# The window backend with real windows under Wine; its screenshots land in Testing/artifacts.
+include(${PROJECT_SOURCE_DIR}/cmake/WindowsManifest.cmake)
+updater_add_test(win32_tests ui/win32_test.cpp)
+target_link_libraries(win32_tests PRIVATE updater_window)
+target_compile_definitions(win32_tests PRIVATE UI_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/Testing/artifacts")
+updater_add_manifest(win32_tests)
