@@ -517,4 +517,26 @@ TEST_F(Win32Test, DialogLaysOutAndEndsByKeysAndButtons) {
   EXPECT_FALSE(Dialog->chk_FutureUpdate->Checked());
 }
 
+// Tab follows the tab order, not the order in which the controls were placed.
+TEST_F(Win32Test, TabFollowsTheTabOrder) {
+  std::unique_ptr<ui::TForm> Form(ui::Create<ui::TForm>(nullptr));
+  auto* Panel = new ui::TPanel(Form.get());
+  Panel->SetParent(Form.get());
+  std::vector<ui::TButton*> Buttons;
+  for (int I = 0; I < 3; ++I) {
+    Buttons.push_back(new ui::TButton(Form.get()));
+    Buttons.back()->SetParent(I == 2 ? static_cast<ui::TWinControl*>(Panel) : Form.get());
+  }
+  Buttons[1]->SetTabOrder(0);  // before button 0
+  Panel->SetTabOrder(0);       // and the panel with button 2 before both
+  const HWND Window = ui::win32::ControlWindow(*Form);
+  const HWND Expected[] = {ui::win32::ControlWindow(*Buttons[2]), ui::win32::ControlWindow(*Buttons[1]),
+                           ui::win32::ControlWindow(*Buttons[0])};
+  HWND Focus = ::GetNextDlgTabItem(Window, nullptr, FALSE);
+  for (std::size_t I = 0; I < 4; ++I) {
+    EXPECT_EQ(Focus, Expected[I % 3]) << I;
+    Focus = ::GetNextDlgTabItem(Window, Focus, FALSE);
+  }
+}
+
 }  // namespace
