@@ -14,11 +14,14 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <span>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/update.h"
+#include "embedded/resources.h"
 #include "platform/ui/application.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/std_controls.h"
@@ -133,8 +136,10 @@ class TScreenshot {
         FResult(std::async(std::launch::async, [this] { return std::system(FCommand.c_str()); })) {}
   bool Taken() {
     if (FResult.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-    if (!FChecked) EXPECT_EQ(FResult.get(), 0) << FCommand;
-    FChecked = true;
+    if (!FChecked) {
+      EXPECT_EQ(FResult.get(), 0) << FCommand;
+      FChecked = true;
+    }
     return true;
   }
 
@@ -226,6 +231,10 @@ TEST_F(Win32Test, UpdateWindowShowsAsDesigned) {
   const int Language = TestLanguage();
 
   App->SetTitle(u"Software Update");
+  std::vector<std::span<const std::uint8_t>> Icons;
+  for (const auto& File : resources::Files())
+    if (File.FName.starts_with("updater-")) Icons.push_back(File.FData);
+  App->SetIcon(Icons);
   TForm18* Form = CreateUpdateWindow();
   Form->Timer1->OnTimer() = nullptr;  // the window, not the check
   int Activations = 0;
@@ -258,6 +267,18 @@ TEST_F(Win32Test, UpdateWindowShowsAsDesigned) {
   EXPECT_EQ(Style & (WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
   EXPECT_EQ(TextOf(Window), Expected[Language][0]);
   EXPECT_EQ(::GetWindow(Window, GW_OWNER), nullptr) << "the main form has the task-bar entry";
+  // The program's icon in the system's two sizes, from its PNG pictures.
+  for (const auto& [Kind, Metric] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
+    const auto Icon = reinterpret_cast<HICON>(::SendMessageW(Window, WM_GETICON, Kind, 0));
+    ICONINFO Info{};
+    ASSERT_TRUE(Icon != nullptr && ::GetIconInfo(Icon, &Info)) << Kind;
+    BITMAP Colour{};
+    ::GetObjectW(Info.hbmColor, sizeof Colour, &Colour);
+    EXPECT_EQ(Colour.bmWidth, ::GetSystemMetrics(Metric));
+    EXPECT_EQ(Colour.bmBitsPixel, 32) << "with its alpha";
+    ::DeleteObject(Info.hbmColor);
+    ::DeleteObject(Info.hbmMask);
+  }
 
   const HWND Label = ui::win32::ControlWindow(*Form->Label1);
   EXPECT_EQ(TextOf(Label), Expected[Language][1]);
@@ -486,6 +507,12 @@ TEST_F(Win32Test, DialogLaysOutAndEndsByKeysAndButtons) {
                    EXPECT_EQ(PlaceIn(Window, *Dialog->chk_FutureUpdate), (RECT{9, 361, 506, 378}));  // in the frame
                    EXPECT_EQ(PlaceIn(Window, *Dialog->WebBrowser), (RECT{2, 2, 520, 352}));
                    EXPECT_EQ(::SendMessageW(Check, BM_GETCHECK, 0, 0), BST_CHECKED);
+                   // Panel1's lowered bevel around the browser, Panel2's frame around the box.
+                   EXPECT_EQ(ScreenPixel(Window, 0, 0), ::GetSysColor(COLOR_BTNSHADOW));
+                   EXPECT_EQ(ScreenPixel(Window, 521, 353), ::GetSysColor(COLOR_BTNHIGHLIGHT));
+                   EXPECT_EQ(ScreenPixel(Window, 1, 1), ::GetSysColor(COLOR_BTNFACE));  // the space bevel
+                   EXPECT_EQ(ScreenPixel(Window, 0, 354), ::GetSysColor(COLOR_WINDOWFRAME));
+                   EXPECT_EQ(ScreenPixel(Window, 1, 355), ::GetSysColor(COLOR_BTNFACE));
                    EXPECT_EQ(::GetWindowLongPtrW(Ok, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
                    // The hand over the buttons, the arrow elsewhere.
                    ::SendMessageW(Ok, WM_SETCURSOR, reinterpret_cast<WPARAM>(Ok), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
@@ -498,6 +525,18 @@ TEST_F(Win32Test, DialogLaysOutAndEndsByKeysAndButtons) {
                  [&] {
                    if (!Shot) Shot.emplace("choice_dialog");
                    return Shot->Taken();
+                 },
+                 [&] {
+                   // The user widens the dialog by 78 pixels: the buttons are centred anew.
+                   RECT Frame{};
+                   ::GetWindowRect(Window, &Frame);
+                   ::SetWindowPos(Window, nullptr, 0, 0, Frame.right - Frame.left + 78, Frame.bottom - Frame.top,
+                                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                   EXPECT_EQ(Dialog->ClientWidth(), 600);
+                   EXPECT_EQ(PlaceIn(Window, *Dialog->btn_OK), (RECT{222, 395, 297, 420}));
+                   EXPECT_EQ(PlaceIn(Window, *Dialog->btn_Cancel), (RECT{300, 395, 375, 420}));
+                   EXPECT_EQ(PlaceIn(Window, *Dialog->WebBrowser), (RECT{2, 2, 598, 352}));
+                   return true;
                  },
                  FocusIs(Ok), Key(VK_TAB), FocusIs(Cancel), Key(VK_TAB), FocusIs(Check), Key(VK_ESCAPE)}),
             ui::mrCancel);

@@ -108,15 +108,14 @@ LRESULT TWin32Backend::HandleMessage(HWND Window, UINT Message, WPARAM WParam, L
   return ::DefWindowProcW(Window, Message, WParam, LParam);
 }
 
-void TWin32Backend::SetTitle(const std::u16string& Title) {
-  // The application's own window carries its title, as task lists read it.
-  ::SetWindowTextW(FParkingWindow.get(), Wide(Title).c_str());
-}
+// Windows names a program by its windows' captions: with the main form on the task bar, the
+// task bar shows the main form's.
+void TWin32Backend::SetTitle(const std::u16string&) {}
 
 void TWin32Backend::SetIcon(const std::vector<std::span<const std::uint8_t>>& Pngs) {
   TIconPtr Big = IconOfSize(Pngs, ::GetSystemMetrics(SM_CXICON));
   TIconPtr Small = IconOfSize(Pngs, ::GetSystemMetrics(SM_CXSMICON));
-  // Every form shown from now on takes them; those already there take them now.
+  // Every form created from now on takes them; those already there take them now.
   ::EnumThreadWindows(
       ::GetCurrentThreadId(),
       [](HWND Window, LPARAM Data) -> BOOL {

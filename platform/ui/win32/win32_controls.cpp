@@ -226,8 +226,8 @@ class TWin32Panel final : public TChildPeer<TPanelPeer>, private TWindowProcedur
       }
     }
     if (FPanel.Caption().empty()) return;
-    const HGDIOBJ Old = ::SelectObject(DC, FormFont(FWindow) != nullptr ? FormFont(FWindow)
-                                                                        : ::GetStockObject(DEFAULT_GUI_FONT));
+    const HFONT Font = FormFont(FWindow);
+    const HGDIOBJ Old = ::SelectObject(DC, Font != nullptr ? Font : ::GetStockObject(DEFAULT_GUI_FONT));
     ::SetBkMode(DC, TRANSPARENT);
     ::SetTextColor(DC, ::GetSysColor(COLOR_WINDOWTEXT));
     const std::wstring Caption = Wide(FPanel.Caption());

@@ -69,10 +69,13 @@ class TWin32Form final : public TFormPeer, public TWin32Peer, private TWindowPro
   TWin32Form(TWin32Backend& Backend, TForm& Form) : FBackend(Backend), FForm(Form) {
     FStyle = FormStyle(bsSizeable, {biSystemMenu, biMinimize, biMaximize});
     const HWND Window = ::CreateWindowExW(FExStyle, FormClass, L"", FStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
-                                          nullptr, nullptr, Backend.Instance(), static_cast<TWindowProcedure*>(this));
+                                          nullptr, nullptr, Backend.Instance(), nullptr);
     if (Window == nullptr) throw std::runtime_error("cannot create a form window");
+    // Only now: the sizes of the window's creation are none of the form's business.
+    BindProcedure(Window, this);
     Attach(Window);
-    ApplyIcons();
+    ::SendMessageW(FWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Backend.BigIcon()));
+    ::SendMessageW(FWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Backend.SmallIcon()));
   }
 
   ~TWin32Form() override {
@@ -246,11 +249,6 @@ class TWin32Form final : public TFormPeer, public TWin32Peer, private TWindowPro
                    SWP_NOZORDER | SWP_NOACTIVATE | (Move ? 0 : SWP_NOMOVE));
   }
 
-  void ApplyIcons() {
-    ::SendMessageW(FWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FBackend.BigIcon()));
-    ::SendMessageW(FWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(FBackend.SmallIcon()));
-  }
-
   void EnableOthers() {
     for (HWND Window : std::exchange(FDisabled, {})) {
       if (::IsWindow(Window)) ::EnableWindow(Window, TRUE);
@@ -265,7 +263,6 @@ class TWin32Form final : public TFormPeer, public TWin32Peer, private TWindowPro
     HWND Owner = nullptr;
     if (MainForm != nullptr && MainForm != &FForm && (Modal || App.MainFormOnTaskBar())) Owner = FormWindow(*MainForm);
     ::SetWindowLongPtrW(FWindow, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Owner));
-    ApplyIcons();
 
     RECT Frame{};
     ::GetWindowRect(FWindow, &Frame);
