@@ -10,7 +10,7 @@ PACKAGES=(
   libproxy-dev libproxy1-plugin-gsettings libproxy1-plugin-webkit
   osslsigncode
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick locales
   nginx-light iproute2 curl
   g++-mingw-w64-x86-64-posix googletest wine64
 )

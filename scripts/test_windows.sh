@@ -8,19 +8,41 @@ build=${1:-build-win}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target webupdate_cli rules_tests engine_tests trust_tests record_start inet_tests \
-  browser_host_tests
+  browser_host_tests win32_tests \
+  updater updater_e2e
 
 # Wine gets a prefix of its own inside the build folder, says nothing of itself, installs
-# no browser or .NET engine, sees no display and no proxy; every call is bounded, since a
-# program that waits for a window nobody sees would wait for ever.
+# no browser or .NET engine, sees no proxy and, but for the window tests, no display; every
+# call is bounded, since a program that waits for a window nobody sees would wait for ever.
 export WINEPREFIX="$PWD/$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY http_proxy https_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY all_proxy no_proxy NO_PROXY
+# shellcheck source=scripts/private_site.sh
+source scripts/private_site.sh
 wine=/usr/lib/wine/wine64
-stop_wine() { timeout 30 /usr/lib/wine/wineserver64 -k 2>/dev/null || true; }
+stop_wine() {
+  timeout 30 /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+  stop_background
+}
 trap stop_wine EXIT
 run() { timeout 300 "$wine" "$@"; }
 
 [ -f "$WINEPREFIX/system.reg" ] || timeout 300 "$wine" wineboot --init >/dev/null 2>&1
+# The window tests' desktop: an X server of their own without a window manager, whose
+# windows Wine hides at once (it waits about 2 s for a window manager otherwise), at 96
+# pixels per inch.
+start_display
+ui_display=$DISPLAY
+unset DISPLAY
+cat >"$build/wine-desktop.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
+
+[HKEY_CURRENT_USER\Control Panel\Desktop]
+"LogPixels"=dword:00000060
+REG
+run regedit /S "Z:$PWD/$build/wine-desktop.reg"
 
 run "$build/tests/rules/rules_tests.exe" --gtest_brief=1
 # The HTTP client on WinINet against the test server on 127.0.0.1, less what WinINet does
@@ -38,12 +60,16 @@ TRUST_FIXTURES="Z:$fixtures" run "$build/tests/trust_tests.exe" --gtest_brief=1
 # webupdate.exe check starting what it downloaded, or refusing to.
 tests/launch_win/launch_test.sh "$build" "$fixtures"
 rm -rf "$fixtures"
-# The web-browser control needs a display: a private X server for this program alone,
-# with a Wine server that starts on it and ends before it.
-(
-  source scripts/private_site.sh
-  trap 'stop_wine; stop_background' EXIT
-  stop_wine
-  start_display
-  run "$build/tests/browser_host_tests.exe" --gtest_brief=1
-)
+# The window backend with real windows, screenshots in Testing/artifacts; then the update
+# window's texts and error box with Russian as the system's language (Wine takes it from the
+# locale, built here from the system's locale sources), and its layout at 120 pixels per inch.
+mkdir -p "$build/Testing/artifacts" "$build/locale"
+DISPLAY=$ui_display run "$build/tests/win32_tests.exe" --gtest_brief=1
+DISPLAY=$ui_display run "$build/tests/browser_host_tests.exe" --gtest_brief=1
+# updater.exe end to end, on a display and in a network of its own.
+tests/e2e/updater_e2e_win.sh "$build" "$build/Testing/artifacts"
+[ -d "$build/locale/ru_RU.UTF-8" ] || localedef -i ru_RU -f UTF-8 "$build/locale/ru_RU.UTF-8"
+env DISPLAY="$ui_display" LOCPATH="$PWD/$build/locale" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 UPDATER_TEST_LANGUAGE=1 \
+  timeout 300 "$wine" "$build/tests/win32_tests.exe" --gtest_brief=1 --gtest_filter='*UpdateWindowShowsAsDesigned:*ErrorBox*'
+run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null
+DISPLAY=$ui_display run "$build/tests/win32_tests.exe" --gtest_brief=1 --gtest_filter='*UpdateWindowShowsAsDesigned'

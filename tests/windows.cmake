@@ -30,3 +30,11 @@ updater_add_test(inet_tests inet/fetch.cpp inet/request_tests.cpp inet/redirect_
   inet/hostile_server_tests.cpp inet/receive_floor_tests.cpp inet/floor_transfer_wininet.cpp)
 # The web-browser control in a window; needs a display (scripts/test_windows.sh gives one).
 updater_add_test(browser_host_tests ui/browser_host_test.cpp)
+# The window backend with real windows under Wine; its screenshots land in Testing/artifacts.
+include(${PROJECT_SOURCE_DIR}/cmake/WindowsManifest.cmake)
+updater_add_test(win32_tests ui/win32_test.cpp)
+target_link_libraries(win32_tests PRIVATE updater_window)
+target_compile_definitions(win32_tests PRIVATE UI_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/Testing/artifacts")
+updater_add_manifest(win32_tests)
+# updater.exe for a site on 127.0.0.1, end to end (tests/e2e/updater_e2e_win.sh).
+add_subdirectory(e2e)

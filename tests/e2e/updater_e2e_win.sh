@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# updater_e2e_win.sh BUILD ARTIFACTS: updater.exe under Wine, end to end, against a site on
+# 127.0.0.1 port 80 in a private network, in a display of its own: a signed installer is
+# downloaded and started with the page's parameters; with the site unreachable the error box
+# comes in the language of the system (Russian here) and the program ends after OK; a
+# tampered installer is never started. The program (BUILD/tests/e2e/updater_e2e.exe, built to
+# trust only the root in BUILD/tests/e2e/keys) runs as a user has it: one file copied alone
+# into a download folder. Run by scripts/test_windows.sh, which sets Wine up.
+set -euo pipefail
+build=$(realpath "$1")
+artifacts=$2
+here=$(dirname "$(realpath "$0")")
+scripts=$(realpath "$here/../../scripts")
+wineserver=/usr/lib/wine/wineserver64
+
+if [ "${E2E_INSIDE:-}" != 1 ]; then
+  mkdir -p "$artifacts"
+  # The namespace gets a Wine server of its own, never one shared with the outside.
+  timeout 30 "$wineserver" -k 2>/dev/null || true
+  export E2E_INSIDE=1
+  exec env -u DISPLAY unshare --net --mount --map-root-user "$0" "$build" "$(realpath "$artifacts")"
+fi
+
+work=$(mktemp -d -p /tmp updater-e2e-win-XXXXXX)
+source "$scripts/private_site.sh"
+trap 'timeout 30 "$wineserver" -k 2>/dev/null; stop_background; rm -rf "$work"' EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+windows() { echo "Z:${1//\//\\}"; }
+
+# The program, alone in a download folder; it must need nothing but the system's libraries.
+mkdir -p "$work/Downloads"
+program=$work/Downloads/updater.exe
+cp "$build/tests/e2e/updater_e2e.exe" "$program"
+system32=$WINEPREFIX/drive_c/windows/system32
+while read -r library; do
+  [ -n "$(find "$system32" -maxdepth 1 -iname "$library" -print -quit)" ] ||
+    fail "updater.exe needs $library, which is no library of the system"
+done < <(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p')
+
+keys=$work/keys
+TEST_PKI_KEY=rsa "$here/../support/test_pki.sh" publisher "$keys" "$build/tests/e2e/keys"
+parameters='/S /D=C:\Program Files\Test Product'
+DEMO_WINDOWS_INSTALLER=$build/tests/record_start.exe "$scripts/demo_site.sh" "$work" "$keys" 2.0 "$parameters"
+site=$work/site
+record=$work/installer.log
+
+start_display
+cd "$work"
+
+# run_updater [NAME=VALUE...]: starts the program in the background (pid in $updater), with
+# those variables in its environment.
+run_updater() {
+  env "$@" timeout 120 /usr/lib/wine/wine64 "$program" &
+  updater=$!
+}
+
+echo "Success"
+start_site "$site" "$work/site.log"
+run_updater
+wait_for_window "Update software" 30 || fail "no window"
+import -window root "$artifacts/updater-window-wine.png"
+status=0
+wait_for_exit "$updater" 60 || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+# The shell starts the installer and returns; it writes its record on its own time.
+for _ in $(seq 100); do [ -s "$record" ] && break; sleep 0.1; done
+started=$(iconv -f UTF-16LE -t UTF-8 "$record" 2>/dev/null || true)
+[[ "$started" == *" $parameters" ]] || fail "installer started with '$started', not with '$parameters'"
+
+echo "TamperedInstaller"
+python3 -c 'import sys; p=sys.argv[1]; d=bytearray(open(p,"rb").read()); d[0x400]^=1; open(p,"wb").write(d)' \
+  "$site/download/demo-setup.exe"
+rm -f "$record"
+run_updater
+status=0
+wait_for_exit "$updater" 60 || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+grep -q 'GET /download/demo-setup.exe' "$work/site.log" || fail "the installer was never fetched"
+sleep 1
+[ ! -e "$record" ] || fail "the tampered installer was started"
+kill "$site_pid"
+wait "$site_pid" 2>/dev/null || true
+
+echo "UnreachableSiteInRussian"
+# The system's language as Wine reads it: the locale of its environment, made for this run.
+mkdir -p "$work/locales"
+localedef -i ru_RU -f UTF-8 "$work/locales/ru_RU.UTF-8" 2>/dev/null || true  # warnings give 1
+[ -e "$work/locales/ru_RU.UTF-8/LC_MESSAGES" ] || fail "no Russian locale could be made"
+run_updater -u LC_ALL -u LC_MESSAGES -u LANGUAGE LOCPATH="$work/locales" LANG=ru_RU.UTF-8
+wait_for_window "Обновление программы" 30 || fail "no window with the Russian caption"
+wait_for_window "Error" 30 || fail "no error box"
+sleep 0.5
+import -window root "$artifacts/updater-error-ru-wine.png"
+box=$(xdotool search --onlyvisible --name '^Error$' | head -n 1)
+xdotool windowfocus --sync "$box" key --clearmodifiers Return
+status=0
+wait_for_exit "$updater" 30 || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status after OK"
+echo "PASSED: updater.exe under Wine"
