@@ -4,50 +4,80 @@
 # happened: a picture of the window while the bar moves, what the site offered against the
 # stub's local version, the signature's verdict as the stub saw it, and the installer's own
 # record. Output lands in out/demo/.
+# Usage: scripts/demo.sh [--windows]. With --windows, updater.exe (built with mingw-w64) does
+# the same job under Wine, with a Windows installer signed with osslsigncode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+windows=
+[ "${1:-}" = --windows ] && windows=1
 out=$PWD/out/demo
+toolchain=()
+if [ -n "$windows" ]; then
+  build=build-demo-win
+  toolchain=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake")
+  updater=(/usr/lib/wine/wine64 "$build/app/updater.exe")
+  webupdate=(/usr/lib/wine/wine64 "$build/cli/webupdate.exe")
+  installer=demo-setup.exe
+  export WINEPREFIX=$PWD/$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+else
+  build=build-demo
+  updater=("$build/app/updater")
+  webupdate=("$build/cli/webupdate")  # built with the same trust store as updater
+  installer=demo-setup.sh
+fi
 
-if [ "${1:-}" != --inside ]; then
+if [ "${DEMO_INSIDE:-}" != 1 ]; then
   scripts/setup.sh
   rm -rf "$out"
   mkdir -p "$out"
   echo "== Creating a demo signing key; the demo build trusts it and nothing else"
   scripts/make_signing_key.sh "$out/keys"
-  echo "== Building updater for the demo site http://127.0.0.1/"
-  cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATER_TESTS=OFF \
+  echo "== Building updater for the demo site http://127.0.0.1/${windows:+ (for Windows)}"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATER_TESTS=OFF "${toolchain[@]}" \
     -DUpdateSiteHost=127.0.0.1 -DUpdateTrustStore="$out/keys/publisher.pem" >/dev/null
-  cmake --build build-demo -j "$(nproc)" --target updater webupdate_cli
+  cmake --build "$build" -j "$(nproc)" --target updater webupdate_cli
+  if [ -n "$windows" ]; then
+    # The demo installer: a Windows program that records its command line.
+    x86_64-w64-mingw32-g++-posix -O2 -static -o "$out/record_start.exe" tests/launch_win/record_start_main.cpp
+    export DEMO_WINDOWS_INSTALLER=$out/record_start.exe
+    [ -f "$WINEPREFIX/system.reg" ] || timeout 300 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+    # Without a window manager Wine hides a window only after a delay unless it manages none.
+    timeout 60 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    timeout 30 /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+  fi
   echo "== Laying out the demo site with a signed demo installer (4 MiB), version 2.0"
   DEMO_INSTALLER_KIB=4096 scripts/demo_site.sh "$out" "$out/keys" 2.0
   # Port 80 on a loopback of its own, for root and ordinary users alike.
-  exec unshare --net --map-root-user "$0" --inside
+  DEMO_INSIDE=1 exec unshare --net --map-root-user "$0" "$@"
 fi
 
 source scripts/private_site.sh
-trap stop_background EXIT
+stop_wine() { [ -z "$windows" ] || timeout 30 /usr/lib/wine/wineserver64 -k 2>/dev/null || true; }
+trap 'stop_wine; stop_background' EXIT
 # 1 MiB a second: the download takes about four seconds, long enough to watch the bar.
 start_site "$out/site" "$out/site.log" 1m
 start_display
 export TMPDIR=$out/tmp
 mkdir -p "$TMPDIR"
-webupdate=build-demo/cli/webupdate  # built with the same trust store as updater
+# Where the program puts its download: the private temporary folder, on Windows the user's.
+downloads=$TMPDIR
+[ -z "$windows" ] || downloads=$WINEPREFIX/drive_c/users
 page=127.0.0.1/download/version.html
-installer_size=$(stat -c %s "$out/site/download/demo-setup.sh")
+installer_size=$(stat -c %s "$out/site/download/$installer")
 
 echo "== Starting updater; it reads the site three seconds after its window appears"
-build-demo/app/updater &
-updater=$!
-wait_for_window "Update software" 10 || echo "no window appeared"
+"${updater[@]}" &
+updater_pid=$!
+wait_for_window "Update software" 30 || echo "no window appeared"
 # The picture is taken once a third of the installer has arrived.
 for _ in $(seq 400); do
-  [ -n "$(find "$TMPDIR" -name demo-setup.sh -size +$((installer_size / 3))c)" ] && break
+  [ -n "$(find "$downloads" -name "$installer" -size +$((installer_size / 3))c)" ] && break
   sleep 0.05
 done
 import -window root "$out/window.png" || true
 status=0
-wait_for_exit "$updater" 60 || status=$?
-downloaded=$(find "$TMPDIR" -name demo-setup.sh | head -n 1)
+wait_for_exit "$updater_pid" 60 || status=$?
+downloaded=$(find "$downloads" -name "$installer" | head -n 1)
 sleep 0.5  # the installer runs on after updater has ended
 
 echo
@@ -57,16 +87,23 @@ echo "the window while the bar moves: $out/window.png"
 echo "requests the site answered (request, status, bytes sent):"
 sed 's/^/  /' "$out/site.log"
 echo "what the site offers against the stub's local version (0.0, compared as text):"
-"$webupdate" page "$page" | sed 's/^/  page: /'
+"${webupdate[@]}" page "$page" | sed 's/^/  page: /'
 # The engine's own decision, with updater's settings; declined, so nothing more is fetched.
-decision=$("$webupdate" check --decline --local-version 0.0 --version-format string "$page" || true)
+decision=$("${webupdate[@]}" check --decline --local-version 0.0 --version-format string "$page" || true)
 sed -n 's/.*"OnUpdateAvailable","ActualVersion":"\([^"]*\)","NewVersion":"\([^"]*\)".*/  offered \2 against the local \1: newer, so updater took it/p' <<<"$decision"
 grep -q OnNoUpdateFound <<<"$decision" && echo "  not newer than the local version: updater keeps its window open"
 if [ -n "$downloaded" ]; then
   echo "downloaded: $downloaded ($(stat -c %s "$downloaded") of $installer_size bytes)"
   echo "its signature, checked against the certificates built into updater:"
-  echo "  $("$webupdate" verify "$downloaded")"
+  [ -z "$windows" ] || downloaded="Z:${downloaded//\//\\}"
+  echo "  $("${webupdate[@]}" verify "$downloaded")"
 fi
 echo "the installer's own record ($out/installer.log):"
-cat "$out/installer.log" 2>/dev/null || echo "  (the installer did not run)"
+if [ ! -s "$out/installer.log" ]; then
+  echo "  (the installer did not run)"
+elif [ -n "$windows" ]; then
+  echo "  started as: $(iconv -f UTF-16LE -t UTF-8 "$out/installer.log")"
+else
+  cat "$out/installer.log"
+fi
 [ "$status" -eq 0 ] && [ -s "$out/installer.log" ]
