@@ -26,6 +26,8 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/timer.h"
+#include "platform/sys/text.h"
+#include "platform/ui/win32/browser_host.h"
 #include "platform/ui/win32/win32_probe.h"
 #include "tests/support/http_server.h"
 #include "webupdate/zuWebUpdateInfo.h"
@@ -472,6 +474,18 @@ TEST_F(Win32Test, DialogLaysOutAndEndsByKeysAndButtons) {
   const HWND Ok = ui::win32::ControlWindow(*Dialog->btn_OK);
   const HWND Cancel = ui::win32::ControlWindow(*Dialog->btn_Cancel);
   const HWND Check = ui::win32::ControlWindow(*Dialog->chk_FutureUpdate);
+  // The page, as the engine asks for it; the system's control fills the browser's area.
+  testsupport::THttpServer Server;
+  Server.Set("/download/version.html", testsupport::Page("<html><body>Version 2.0</body></html>"));
+  const std::u16string Page = u"http://127.0.0.1:" + sys::Utf8ToUtf16(std::to_string(Server.Port())) +
+                              u"/download/version.html";
+  Dialog->WebBrowser->Navigate(Page);
+  const ui::win32::TBrowserHost& Browser = ui::win32::BrowserHost(*Dialog->WebBrowser);
+  auto BrowserControlSize = [&] {
+    RECT Control{};
+    ::GetClientRect(Browser.ControlWindow(), &Control);
+    return std::pair(Control.right, Control.bottom);
+  };
 
   // Each use: once the dialog is up and active, the user's steps, one a tick, each waiting
   // for the one before to have taken effect.
@@ -494,7 +508,8 @@ TEST_F(Win32Test, DialogLaysOutAndEndsByKeysAndButtons) {
   auto FocusIs = [](HWND Window) { return [Window] { return ::GetFocus() == Window; }; };
   std::optional<TScreenshot> Shot;
 
-  EXPECT_EQ(Use({[&] {
+  EXPECT_EQ(Use({[&] { return !Browser.Log().Navigations.empty(); },
+                 [&] {
                    RECT Client{};
                    ::GetClientRect(Window, &Client);
                    EXPECT_EQ(Client.right, 522);
@@ -506,6 +521,9 @@ TEST_F(Win32Test, DialogLaysOutAndEndsByKeysAndButtons) {
                    EXPECT_EQ(PlaceIn(Window, *Dialog->btn_Cancel), (RECT{261, 395, 336, 420}));
                    EXPECT_EQ(PlaceIn(Window, *Dialog->chk_FutureUpdate), (RECT{9, 361, 506, 378}));  // in the frame
                    EXPECT_EQ(PlaceIn(Window, *Dialog->WebBrowser), (RECT{2, 2, 520, 352}));
+                   EXPECT_EQ(BrowserControlSize(), std::pair(518L, 350L));
+                   EXPECT_EQ(Browser.Log().Navigations[0].Address, Page);
+                   EXPECT_TRUE(Browser.Log().Navigations[0].Allowed);
                    EXPECT_EQ(::SendMessageW(Check, BM_GETCHECK, 0, 0), BST_CHECKED);
                    // Panel1's lowered bevel around the browser, Panel2's frame around the box.
                    EXPECT_EQ(ScreenPixel(Window, 0, 0), ::GetSysColor(COLOR_BTNSHADOW));
@@ -536,6 +554,7 @@ TEST_F(Win32Test, DialogLaysOutAndEndsByKeysAndButtons) {
                    EXPECT_EQ(PlaceIn(Window, *Dialog->btn_OK), (RECT{222, 395, 297, 420}));
                    EXPECT_EQ(PlaceIn(Window, *Dialog->btn_Cancel), (RECT{300, 395, 375, 420}));
                    EXPECT_EQ(PlaceIn(Window, *Dialog->WebBrowser), (RECT{2, 2, 598, 352}));
+                   EXPECT_EQ(BrowserControlSize(), std::pair(596L, 350L));
                    return true;
                  },
                  FocusIs(Ok), Key(VK_TAB), FocusIs(Cancel), Key(VK_TAB), FocusIs(Check), Key(VK_ESCAPE)}),

@@ -276,15 +276,6 @@ class TWin32CheckBox final : public TChildPeer<TCheckBoxPeer> {
   TCheckBox& FCheckBox;
 };
 
-// Web browser, until the browser engine is in: an area naming the address.
-
-class TWin32BrowserPlaceholder final : public TChildPeer<TWebBrowserPeer> {
- public:
-  explicit TWin32BrowserPlaceholder(TWin32Backend& Backend)
-      : TChildPeer(Backend, L"Static", SS_CENTER | SS_NOPREFIX) {}
-  void Navigate(const std::u16string& Address) override { ::SetWindowTextW(FWindow, Wide(Address).c_str()); }
-};
-
 }  // namespace
 
 std::unique_ptr<TLabelPeer> NewLabelPeer(TWin32Backend& Backend) { return std::make_unique<TWin32Label>(Backend); }
@@ -300,9 +291,6 @@ std::unique_ptr<TButtonPeer> NewButtonPeer(TWin32Backend& Backend, TButton& Butt
 std::unique_ptr<TCheckBoxPeer> NewCheckBoxPeer(TWin32Backend& Backend, TCheckBox& CheckBox) {
   return std::make_unique<TWin32CheckBox>(Backend, CheckBox);
 }
-std::unique_ptr<TWebBrowserPeer> NewWebBrowserPeer(TWin32Backend& Backend, TWebBrowser&) {
-  return std::make_unique<TWin32BrowserPlaceholder>(Backend);
-}
 
 // Probes
 
@@ -315,7 +303,7 @@ std::size_t ProgressBarUpdates(const TProgressBar& Bar) {
 }  // namespace ui::win32
 
 namespace ui::win32 {
-// The picture's peer lives in a file of its own, and so will the browser's.
+// The picture's and the browser's peers live in files of their own.
 template class TChildPeer<TImagePeer>;
 template class TChildPeer<TWebBrowserPeer>;
 }  // namespace ui::win32

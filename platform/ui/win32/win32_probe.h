@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "platform/ui/std_controls.h"
+#include "platform/ui/web_browser.h"
 
 namespace ui::win32 {
 
@@ -19,5 +20,9 @@ class TProgressBarProbe {
 HWND ControlWindow(const TControl& Control);
 // How often the bar's window was told a new position.
 std::size_t ProgressBarUpdates(const TProgressBar& Bar);
+
+class TBrowserHost;
+// The system's browser control that shows a browser's pages.
+const TBrowserHost& BrowserHost(const TWebBrowser& Browser);
 
 }  // namespace ui::win32
