@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/inet/inet_curl_headers.h"
+#include "platform/inet/response_headers.h"
 #include "platform/inet/inet_curl_transfer.h"
 #include "platform/sys/integer_text.h"
 #include "platform/sys/text.h"
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   // libcurl fails a response with a zero byte in its header text before handing it over.
   if (Text.find('\0') != std::string_view::npos) return 0;
 
-  inet::curl::TResponseHeaders Headers;
+  inet::TResponseHeaders Headers;
   while (!Text.empty()) {
     const std::size_t End = Text.find('\n');
     const std::size_t LineSize = End == std::string_view::npos ? Text.size() : End + 1;

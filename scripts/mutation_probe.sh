@@ -127,7 +127,7 @@ fault transfer "bytes beyond the announced length written" webupdate/zuTransfer.
 fault transfer "body framed only at a plain decimal length" platform/inet/inet_curl_transfer.cpp \
   'if (!sys::TryReadInteger(Text, Length) || Length < 0)' \
   'if (Text.find_first_not_of(u"0123456789") != Text.npos || !sys::TryReadInteger(Text, Length))'
-fault transfer "a transfer coding merely naming chunked undone" platform/inet/inet_curl_headers.cpp \
+fault transfer "a transfer coding merely naming chunked undone" platform/inet/response_headers.cpp \
   'if (!SameName(Coding, "chunked")) return false;' 'if (Coding.find("chunked") == Coding.npos) return false;'
 fault transfer "receive floor never ends a transfer" platform/inet/inet_curl_transfer.cpp \
   '} else if (FFloor.Below()) {' '} else if (false) {'

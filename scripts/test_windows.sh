@@ -49,7 +49,7 @@ run "$build/tests/rules/rules_tests.exe" --gtest_brief=1
 # its own way: the order of its request headers, Content-Length values and transfer codings
 # it reads itself.
 run "$build/tests/inet_tests.exe" --gtest_brief=1 \
-  --gtest_filter=-Request.IsAnHttp10GetWithAgentAndAcceptOnly:HostileServer.BodyEndsWhereTheEnginesIntegerRuleReadsTheLength:HostileServer.OnlyTheChunkedTransferCodingIsUndone
+  --gtest_filter=-Request.IsAnHttp10GetWithAgentAndAcceptOnly:HostileServer.BodyEndsWhereTheEnginesIntegerRuleReadsTheLength
 # The engine on WinINet against the test server on 127.0.0.1, in the same process.
 run "$build/tests/engine_tests.exe" --gtest_brief=1
 # The signature test on the signed and damaged files that the Linux one reads.

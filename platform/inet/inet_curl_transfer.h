@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/inet/inet.h"
-#include "platform/inet/inet_curl_headers.h"
+#include "platform/inet/response_headers.h"
 #include "platform/inet/receive_floor.h"
 
 namespace inet::curl {

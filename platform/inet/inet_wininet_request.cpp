@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/inet/host_name.h"
+#include "platform/inet/response_headers.h"
 #include "platform/sys/integer_text.h"
 #include "platform/sys/text.h"
 #include "platform/sys/wide_win.h"
@@ -88,9 +89,26 @@ bool TRequest::Send() {
 
 bool TRequest::SendHop() {
   if (!FHop || !Await(FHop->StartSend())) return false;
+  const std::optional<std::wstring> Raw = QueryHeader(FHop->Get(), HTTP_QUERY_RAW_HEADERS_CRLF);
+  if (!Raw) return true;
   // The headers come all at once here; they count towards the floor like the body's bytes.
-  if (const std::optional<std::wstring> Raw = QueryHeader(FHop->Get(), HTTP_QUERY_RAW_HEADERS_CRLF))
-    FFloor.Received(Raw->size());
+  FFloor.Received(Raw->size());
+  // The same bounds as on every system: header text of a sane size, and no transfer coding
+  // but the chunked framing, which WinINet would otherwise undo (gzip ...) by itself.
+  TResponseHeaders Headers;
+  const std::string Text = Narrow(*Raw);
+  for (std::size_t Start = 0; Start < Text.size();) {
+    const std::size_t End = std::min(Text.find('\n', Start), Text.size() - 1) + 1;
+    if (!Headers.Add(std::string_view(Text).substr(Start, End - Start))) {
+      Failed(TFailure::TooLarge, "more than " + std::to_string(TResponseHeaders::MaxBytes) + " bytes of header text");
+      return false;
+    }
+    Start = End;
+  }
+  if (!Headers.OnlyChunkedTransferCoding()) {
+    Failed(TFailure::CodingRefused, "Transfer-Encoding: " + std::string(Headers.Value("Transfer-Encoding").value_or("")));
+    return false;
+  }
   return true;
 }
 

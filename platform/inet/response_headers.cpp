@@ -1,6 +1,6 @@
-#include "platform/inet/inet_curl_headers.h"
+#include "platform/inet/response_headers.h"
 
-namespace inet::curl {
+namespace inet {
 
 namespace {
 
@@ -85,4 +85,4 @@ bool TResponseHeaders::OnlyChunkedTransferCoding() const {
   return true;
 }
 
-}  // namespace inet::curl
+}  // namespace inet

@@ -1,5 +1,6 @@
 #pragma once
-// The raw header lines of the response being received. A status line starts a new
+// The raw header lines of the response being received, line by line as libcurl hands them
+// over, or as the block WinINet gives for a response. A status line starts a new
 // response and drops the lines of the one before, so that once a transfer has ended the
 // lines are those of its final response (after redirections and authentication).
 
@@ -9,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace inet::curl {
+namespace inet {
 
 class TResponseHeaders {
  public:
@@ -45,4 +46,4 @@ class TResponseHeaders {
   bool FComplete = false;
 };
 
-}  // namespace inet::curl
+}  // namespace inet
