@@ -25,6 +25,15 @@ stop_wine() {
 }
 trap stop_wine EXIT
 run() { timeout 300 "$wine" "$@"; }
+# under_locale LOCALE NAME=VALUE... PROGRAM...: runs a Wine program with LOCALE as the
+# system's locale, which Wine reads from the environment when a process starts; the locale
+# is built into the build folder from the system's locale sources, nothing is installed.
+under_locale() {
+  local locale=$1
+  shift
+  [ -d "$build/locale/$locale" ] || localedef -i "${locale%%.*}" -f UTF-8 "$build/locale/$locale" 2>/dev/null || true
+  env LOCPATH="$PWD/$build/locale" LANG="$locale" LC_ALL="$locale" "$@"
+}
 
 [ -f "$WINEPREFIX/system.reg" ] || timeout 300 "$wine" wineboot --init >/dev/null 2>&1
 # The window tests' desktop: an X server of their own without a window manager, whose
@@ -50,8 +59,14 @@ run "$build/tests/rules/rules_tests.exe" --gtest_brief=1
 # it reads itself.
 run "$build/tests/inet_tests.exe" --gtest_brief=1 \
   --gtest_filter=-Request.IsAnHttp10GetWithAgentAndAcceptOnly:HostileServer.BodyEndsWhereTheEnginesIntegerRuleReadsTheLength
-# The engine on WinINet against the test server on 127.0.0.1, in the same process.
+# The engine on WinINet against the test server on 127.0.0.1, in the same process; then the
+# page's bytes read as characters of the ANSI code page of each system locale.
+mkdir -p "$build/locale"
 run "$build/tests/engine_tests.exe" --gtest_brief=1
+for locale in de_DE.UTF-8 ru_RU.UTF-8 pl_PL.UTF-8; do
+  under_locale "$locale" UPDATER_TEST_SYSTEM_LOCALE="$locale" \
+    timeout 300 "$wine" "$build/tests/engine_tests.exe" --gtest_brief=1 --gtest_filter='*AnsiCodePage'
+done
 # The signature test on the signed and damaged files that the Linux one reads.
 fixtures="$PWD/$build/trust-fixtures"
 rm -rf "$fixtures"
@@ -63,13 +78,12 @@ rm -rf "$fixtures"
 # The window backend with real windows, screenshots in Testing/artifacts; then the update
 # window's texts and error box with Russian as the system's language (Wine takes it from the
 # locale, built here from the system's locale sources), and its layout at 120 pixels per inch.
-mkdir -p "$build/Testing/artifacts" "$build/locale"
+mkdir -p "$build/Testing/artifacts"
 DISPLAY=$ui_display run "$build/tests/win32_tests.exe" --gtest_brief=1
 DISPLAY=$ui_display run "$build/tests/browser_host_tests.exe" --gtest_brief=1
 # updater.exe end to end, on a display and in a network of its own.
 tests/e2e/updater_e2e_win.sh "$build" "$build/Testing/artifacts"
-[ -d "$build/locale/ru_RU.UTF-8" ] || localedef -i ru_RU -f UTF-8 "$build/locale/ru_RU.UTF-8"
-env DISPLAY="$ui_display" LOCPATH="$PWD/$build/locale" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 UPDATER_TEST_LANGUAGE=1 \
+under_locale ru_RU.UTF-8 DISPLAY="$ui_display" UPDATER_TEST_LANGUAGE=1 \
   timeout 300 "$wine" "$build/tests/win32_tests.exe" --gtest_brief=1 --gtest_filter='*UpdateWindowShowsAsDesigned:*ErrorBox*'
 run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null
 DISPLAY=$ui_display run "$build/tests/win32_tests.exe" --gtest_brief=1 --gtest_filter='*UpdateWindowShowsAsDesigned'

@@ -7,7 +7,7 @@ add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest E
 
 # The scriptable HTTP server and temporary folders.
 add_library(testsupport STATIC support/temp_folder.cpp support/http_server.cpp support/sockets_win.cpp
-  support/system_locale_win.cpp)
+  support/system_locale.cpp support/system_locale_win.cpp)
 target_include_directories(testsupport PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(testsupport PUBLIC platform gtest ws2_32)
 

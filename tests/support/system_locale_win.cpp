@@ -1,4 +1,4 @@
-// Windows takes its interface language from its own settings, which a test does not pin.
+// Under Wine a process keeps the locale it started with; see system_locale.h.
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,8 @@
 
 namespace testsupport {
 
-std::string PinnedSystemLocale() { return {}; }
-
 void RunUnderSystemLocale(const std::string& Locale) {
-  GTEST_SKIP() << "the system locale " << Locale << " is pinned on Linux only";
+  GTEST_SKIP() << "under Wine the system locale " << Locale << " is the one of a run of its own";
 }
 
 }  // namespace testsupport
