@@ -9,7 +9,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target webupdate_cli rules_tests engine_tests trust_tests record_start inet_tests \
   browser_host_tests win32_tests \
-  updater updater_e2e
+  updater updater_e2e program_resources_tests
 
 # Wine gets a prefix of its own inside the build folder, says nothing of itself, installs
 # no browser or .NET engine, sees no proxy and, but for the window tests, no display; every
@@ -81,7 +81,9 @@ rm -rf "$fixtures"
 mkdir -p "$build/Testing/artifacts"
 DISPLAY=$ui_display run "$build/tests/win32_tests.exe" --gtest_brief=1
 DISPLAY=$ui_display run "$build/tests/browser_host_tests.exe" --gtest_brief=1
-# updater.exe end to end, on a display and in a network of its own.
+# updater.exe's resources as Windows reads them; then updater.exe end to end, on a display
+# and in a network of its own.
+run "$build/tests/program_resources_tests.exe" --gtest_brief=1
 tests/e2e/updater_e2e_win.sh "$build" "$build/Testing/artifacts"
 under_locale ru_RU.UTF-8 DISPLAY="$ui_display" UPDATER_TEST_LANGUAGE=1 \
   timeout 300 "$wine" "$build/tests/win32_tests.exe" --gtest_brief=1 --gtest_filter='*UpdateWindowShowsAsDesigned:*ErrorBox*'

@@ -38,3 +38,7 @@ target_compile_definitions(win32_tests PRIVATE UI_TEST_ARTIFACTS="${CMAKE_BINARY
 updater_add_manifest(win32_tests)
 # updater.exe for a site on 127.0.0.1, end to end (tests/e2e/updater_e2e_win.sh).
 add_subdirectory(e2e)
+# updater.exe's own resources, read the way Windows reads them.
+updater_add_test(program_resources_tests app/program_resources_test.cpp)
+target_compile_definitions(program_resources_tests PRIVATE UPDATER_PROGRAM=L"Z:$<TARGET_FILE:updater>")
+add_dependencies(program_resources_tests updater)
