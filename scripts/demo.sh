@@ -15,10 +15,10 @@ toolchain=()
 if [ -n "$windows" ]; then
   build=build-demo-win
   toolchain=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake")
-  updater=(/usr/lib/wine/wine64 "$build/app/updater.exe")
-  webupdate=(/usr/lib/wine/wine64 "$build/cli/webupdate.exe")
+  source scripts/wine_env.sh
+  updater=("$wine" "$build/app/updater.exe")
+  webupdate=("$wine" "$build/cli/webupdate.exe")
   installer=demo-setup.exe
-  export WINEPREFIX=$PWD/$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 else
   build=build-demo
   updater=("$build/app/updater")
@@ -40,10 +40,9 @@ if [ "${DEMO_INSIDE:-}" != 1 ]; then
     # The demo installer: a Windows program that records its command line.
     x86_64-w64-mingw32-g++-posix -O2 -static -o "$out/record_start.exe" tests/launch_win/record_start_main.cpp
     export DEMO_WINDOWS_INSTALLER=$out/record_start.exe
-    [ -f "$WINEPREFIX/system.reg" ] || timeout 300 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-    # Without a window manager Wine hides a window only after a delay unless it manages none.
-    timeout 60 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-    timeout 30 /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+    # A Wine prefix of the demo's own; its server ends here, the one inside is another.
+    use_wine "$PWD/$build/wine-prefix"
+    stop_wine
   fi
   echo "== Laying out the demo site with a signed demo installer (4 MiB), version 2.0"
   DEMO_INSTALLER_KIB=4096 scripts/demo_site.sh "$out" "$out/keys" 2.0
@@ -52,8 +51,7 @@ if [ "${DEMO_INSIDE:-}" != 1 ]; then
 fi
 
 source scripts/private_site.sh
-stop_wine() { [ -z "$windows" ] || timeout 30 /usr/lib/wine/wineserver64 -k 2>/dev/null || true; }
-trap 'stop_wine; stop_background' EXIT
+if [ -n "$windows" ]; then trap 'stop_wine; stop_background' EXIT; else trap stop_background EXIT; fi
 # 1 MiB a second: the download takes about four seconds, long enough to watch the bar.
 start_site "$out/site" "$out/site.log" 1m
 start_display

@@ -11,19 +11,16 @@ cmake --build "$build" -j "$(nproc)" --target webupdate_cli rules_tests engine_t
   browser_host_tests win32_tests \
   updater updater_e2e program_resources_tests
 
-# Wine gets a prefix of its own inside the build folder, says nothing of itself, installs
-# no browser or .NET engine, sees no proxy and, but for the window tests, no display; every
-# call is bounded, since a program that waits for a window nobody sees would wait for ever.
-export WINEPREFIX="$PWD/$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY http_proxy https_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY all_proxy no_proxy NO_PROXY
+# Wine gets a prefix of its own inside the build folder (scripts/wine_env.sh) and, but for
+# the window tests, no display; every call is bounded, since a program that waits for a
+# window nobody sees would wait for ever.
+unset DISPLAY WAYLAND_DISPLAY
 # shellcheck source=scripts/private_site.sh
 source scripts/private_site.sh
-wine=/usr/lib/wine/wine64
-stop_wine() {
-  timeout 30 /usr/lib/wine/wineserver64 -k 2>/dev/null || true
-  stop_background
-}
-trap stop_wine EXIT
+# shellcheck source=scripts/wine_env.sh
+source scripts/wine_env.sh
+trap 'stop_wine; stop_background' EXIT
+use_wine "$PWD/$build/wine-prefix"
 run() { timeout 300 "$wine" "$@"; }
 # under_locale LOCALE NAME=VALUE... PROGRAM...: runs a Wine program with LOCALE as the
 # system's locale, which Wine reads from the environment when a process starts; the locale
@@ -35,23 +32,12 @@ under_locale() {
   env LOCPATH="$PWD/$build/locale" LANG="$locale" LC_ALL="$locale" "$@"
 }
 
-[ -f "$WINEPREFIX/system.reg" ] || timeout 300 "$wine" wineboot --init >/dev/null 2>&1
-# The window tests' desktop: an X server of their own without a window manager, whose
-# windows Wine hides at once (it waits about 2 s for a window manager otherwise), at 96
-# pixels per inch.
+# The window tests' desktop: an X server of their own without a window manager, at 96
+# pixels per inch (a run below sets 120).
 start_display
 ui_display=$DISPLAY
 unset DISPLAY
-cat >"$build/wine-desktop.reg" <<'REG'
-REGEDIT4
-
-[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
-"Managed"="N"
-
-[HKEY_CURRENT_USER\Control Panel\Desktop]
-"LogPixels"=dword:00000060
-REG
-run regedit /S "Z:$PWD/$build/wine-desktop.reg"
+run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null
 
 run "$build/tests/rules/rules_tests.exe" --gtest_brief=1
 # The HTTP client on WinINet against the test server on 127.0.0.1, less what WinINet does

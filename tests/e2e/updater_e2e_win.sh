@@ -5,25 +5,25 @@
 # comes in the language of the system (Russian here) and the program ends after OK; a
 # tampered installer is never started. The program (BUILD/tests/e2e/updater_e2e.exe, built to
 # trust only the root in BUILD/tests/e2e/keys) runs as a user has it: one file copied alone
-# into a download folder. Run by scripts/test_windows.sh, which sets Wine up.
+# into a download folder. Run by scripts/test_windows.sh, which sets Wine up (use_wine).
 set -euo pipefail
 build=$(realpath "$1")
 artifacts=$2
 here=$(dirname "$(realpath "$0")")
 scripts=$(realpath "$here/../../scripts")
-wineserver=/usr/lib/wine/wineserver64
+source "$scripts/wine_env.sh"
 
 if [ "${E2E_INSIDE:-}" != 1 ]; then
   mkdir -p "$artifacts"
   # The namespace gets a Wine server of its own, never one shared with the outside.
-  timeout 30 "$wineserver" -k 2>/dev/null || true
+  stop_wine
   export E2E_INSIDE=1
   exec env -u DISPLAY unshare --net --mount --map-root-user "$0" "$build" "$(realpath "$artifacts")"
 fi
 
 work=$(mktemp -d -p /tmp updater-e2e-win-XXXXXX)
 source "$scripts/private_site.sh"
-trap 'timeout 30 "$wineserver" -k 2>/dev/null; stop_background; rm -rf "$work"' EXIT
+trap 'stop_wine; stop_background; rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 windows() { echo "Z:${1//\//\\}"; }
 
@@ -50,7 +50,7 @@ cd "$work"
 # run_updater [NAME=VALUE...]: starts the program in the background (pid in $updater), with
 # those variables in its environment.
 run_updater() {
-  env "$@" timeout 120 /usr/lib/wine/wine64 "$program" &
+  env "$@" timeout 120 "$wine" "$program" &
   updater=$!
 }
 

@@ -131,11 +131,12 @@ TEST_F(BrowserHost, LetsOnlyWebPagesLoad) {
     // The control may spell a local file as a path; the verdict is what counts.
     EXPECT_EQ(Host.Log().Navigations[Asked].Allowed, Case.Allowed) << Case.Address;
   }
-  // The control fetches in the order it was told to navigate.
-  ASSERT_TRUE(PumpUntil([&] { return ServerSaw("/last"); }));
+  // The control fetches the pages it was let go to, each on its own time.
+  ASSERT_TRUE(PumpUntil([&] { return ServerSaw("/page") && ServerSaw("/upper") && ServerSaw("/last"); }));
   std::vector<std::string> Paths;
   for (const auto& Request : Server.Requests()) Paths.push_back(Request.Path);
-  EXPECT_EQ(Paths, (std::vector<std::string>{"/page", "/upper", "/last"}));
+  std::sort(Paths.begin(), Paths.end());
+  EXPECT_EQ(Paths, (std::vector<std::string>{"/last", "/page", "/upper"}));
   EXPECT_EQ(ShownWindows(), WindowsBefore);
 }
 
