@@ -7,33 +7,65 @@
 # three, page cache warm. Each is timed by nginx's log (how long it took to send the file),
 # so that the program's 3 s wait and its start-up do not count. The file is not signed:
 # updater refuses to start it and ends.
+# With --windows the programs are the Windows build (mingw-w64, WinINet), run under Wine in
+# a prefix of the benchmark's own inside the build folder; curl stays the Linux one.
 # Goal: updater at least 0.5x the throughput of curl.
-# Usage: bench/window_download.sh [BUILD_DIR]   (default build-release, configured as Release
-# with the default site host, localhost)
+# Usage: bench/window_download.sh [--windows] [BUILD_DIR]   (default build-release, or
+# build-win-release with --windows; each configured as Release with the default site host,
+# localhost)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${1:-build-release}
+windows=
+if [ "${1:-}" = --windows ]; then windows=1; shift; fi
 runs=3
 mib=256
 
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
+if [ -n "$windows" ]; then
+  build=${1:-build-win-release}
+  exe=.exe
+  configure=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake")
+  export WINEPREFIX=$PWD/$build/bench-wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Every Wine call is bounded: a program that waits for a window nobody closes never ends.
+  run() { timeout 300 "$wine" "$@"; }
+  # A folder as the Windows programs name it.
+  native_path() { echo "Z:${1//\//\\}"; }
+else
+  build=${1:-build-release}
+  exe=
+  configure=()
+  run() { timeout 300 "$@"; }
+  native_path() { echo "$1"; }
+fi
+
 if [ "${BENCH_INSIDE:-}" != 1 ]; then
-  for tool in nginx curl python3 Xvfb unshare ip; do
+  for tool in nginx curl python3 Xvfb unshare ip ${windows:+$wine}; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)" >&2; exit 1; }
   done
   [ -f "$build/build.ninja" ] ||
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATER_TESTS=OFF >/dev/null
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATER_TESTS=OFF "${configure[@]}" >/dev/null
   grep -q '^UpdateSiteHost:STRING=localhost$' "$build/CMakeCache.txt" ||
     { echo "$build must be configured with UpdateSiteHost=localhost" >&2; exit 1; }
   cmake --build "$build" --target updater webupdate_cli >/dev/null
+  # The network namespace gets a Wine server of its own: one of the prefix's left outside
+  # would serve the programs inside with the outside's network.
+  [ -z "$windows" ] || timeout 30 "$wineserver" -k 2>/dev/null || true
   export BENCH_INSIDE=1
-  exec env -u DISPLAY unshare --net --map-root-user "$0" "$@"
+  exec env -u DISPLAY -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u ALL_PROXY -u all_proxy \
+    unshare --net --map-root-user "$0" ${windows:+--windows} "$build"
 fi
 
 source bench/nginx_site.sh
 source scripts/private_site.sh
 work=$(mktemp -d)
-cleanup() { stop_nginx; stop_background; rm -rf "$work"; }
+cleanup() {
+  [ -z "$windows" ] || timeout 30 "$wineserver" -k 2>/dev/null || true
+  stop_nginx
+  stop_background
+  rm -rf "$work"
+}
 trap cleanup EXIT
 mkdir -p "$work/www/download" "$work/out" "$work/tmp"
 ip link set lo up
@@ -42,6 +74,19 @@ write_info_page "$work/www/download/version.html" /big.bin big.bin
 start_nginx "$work" "$work/www" 80
 start_display
 cat "$work/www/big.bin" >/dev/null
+
+# Where updater leaves what it downloaded: the user's temporary folder, under Wine the Wine
+# user's inside the prefix. Without a window manager Wine would wait about 2 s for one
+# before hiding a window.
+downloads=$work/tmp
+export TMPDIR=$work/tmp
+if [ -n "$windows" ]; then
+  [ -f "$WINEPREFIX/system.reg" ] || run wineboot --init >/dev/null 2>&1
+  printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n"Managed"="N"\n' >"$work/desktop.reg"
+  run regedit /S "$(native_path "$work/desktop.reg")"
+  downloads=$WINEPREFIX/drive_c/users
+  find "$downloads" -name big.bin -delete
+fi
 
 # The time nginx took to send the file the last time it was asked for, in nanoseconds.
 last_send_ns() { awk '$1 == "/big.bin" { t = $2 } END { printf "%.0f", t * 1e9 }' "$nginx_log"; }
@@ -56,14 +101,14 @@ for _ in $(seq "$runs"); do
   fetched "$work/out/big.bin" curl
   best_curl=$(best_ns "$best_curl" "$(last_send_ns)")
 
-  "$build/cli/webupdate" check --no-run --overwrite --target-folder "$work/out/" --local-version 0.0 \
-    http://localhost/download/version.html >"$work/engine.log" ||
+  run "$build/cli/webupdate$exe" check --no-run --overwrite --target-folder "$(native_path "$work/out/")" \
+    --local-version 0.0 http://localhost/download/version.html >"$work/engine.log" ||
     { echo "webupdate failed:" >&2; cat "$work/engine.log" >&2; exit 1; }
   fetched "$work/out/big.bin" webupdate
   best_engine=$(best_ns "$best_engine" "$(last_send_ns)")
 
-  TMPDIR=$work/tmp timeout 120 "$build/app/updater" || { echo "updater failed" >&2; exit 1; }
-  fetched "$(find "$work/tmp" -name big.bin)" updater
+  run "$build/app/updater$exe" || { echo "updater failed" >&2; exit 1; }
+  fetched "$(find "$downloads" -name big.bin)" updater
   best_updater=$(best_ns "$best_updater" "$(last_send_ns)")
 done
 

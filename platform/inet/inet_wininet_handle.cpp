@@ -29,8 +29,9 @@ struct TRequestHandle::TCompletion {
   // Written by a thread of WinINet's before it sets Event, read after Event was seen.
   DWORD Error = ERROR_SUCCESS;
   DWORD Available = 0;
-  DWORD Count = 0;
   char Buffer[ReadBufferBytes];
+  // Both reads deliver their count to Read.dwBufferLength.
+  INTERNET_BUFFERSA Read{sizeof(INTERNET_BUFFERSA)};
 };
 
 TSharedHandle OpenAsyncSession(const wchar_t* Agent) {
@@ -78,8 +79,17 @@ TRequestHandle::TStarted TRequestHandle::StartQueryAvailable() {
 }
 
 TRequestHandle::TStarted TRequestHandle::StartRead(DWORD Size) {
-  FCompletion->Count = 0;
-  return Start([&] { return InternetReadFile(FHandle, FCompletion->Buffer, Size, &FCompletion->Count); });
+  FCompletion->Read.dwBufferLength = 0;
+  return Start([&] { return InternetReadFile(FHandle, FCompletion->Buffer, Size, &FCompletion->Read.dwBufferLength); });
+}
+
+TRequestHandle::TStarted TRequestHandle::StartReadArrived(DWORD Size) {
+  // The ANSI form: the wide one is not implemented on every Windows, and a body is bytes.
+  FCompletion->Read.lpvBuffer = FCompletion->Buffer;
+  FCompletion->Read.dwBufferLength = Size;
+  return Start([&] {
+    return InternetReadFileExA(FHandle, &FCompletion->Read, IRF_NO_WAIT, reinterpret_cast<DWORD_PTR>(FCompletion));
+  });
 }
 
 bool TRequestHandle::Wait(DWORD Milliseconds) {
@@ -89,6 +99,6 @@ bool TRequestHandle::Wait(DWORD Milliseconds) {
 DWORD TRequestHandle::Error() const { return FCompletion->Error; }
 DWORD TRequestHandle::Available() const { return FCompletion->Available; }
 const char* TRequestHandle::ReadBytes() const { return FCompletion->Buffer; }
-DWORD TRequestHandle::ReadCount() const { return FCompletion->Count; }
+DWORD TRequestHandle::ReadCount() const { return FCompletion->Read.dwBufferLength; }
 
 }  // namespace inet::wininet

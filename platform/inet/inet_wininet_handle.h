@@ -53,6 +53,9 @@ class TRequestHandle {
   TStarted StartQueryAvailable();
   static constexpr DWORD ReadBufferBytes = 64 * 1024;
   TStarted StartRead(DWORD Size);  // at most ReadBufferBytes
+  // A read of the bytes that have arrived, at most Size of them, that never waits for more:
+  // it may deliver none, also before the end of the body.
+  TStarted StartReadArrived(DWORD Size);  // at most ReadBufferBytes
   // Waits for the pending call for up to Milliseconds; true when it has ended.
   bool Wait(DWORD Milliseconds);
 

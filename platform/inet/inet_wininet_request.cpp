@@ -216,7 +216,18 @@ bool TRequest::Read(void* Buffer, std::uint32_t Size, std::uint32_t& Count) {
 }
 
 bool TRequest::Receive() {
-  // How much has arrived comes first: a read of more would wait until its buffer is full.
+  // What has arrived comes first, as much of it as the buffer holds. Only when nothing has
+  // (or that read fails) does the request ask how much there is, which waits for the next
+  // bytes, tells the end or fails: a plain read of more than has arrived would wait until
+  // its buffer is full. Asking first every time would cost twice the calls, each for at
+  // most the 8 KB that Wine's WinINet buffers.
+  const TRequestHandle::TStarted Taken = FHop->StartReadArrived(TRequestHandle::ReadBufferBytes);
+  if (Taken == TRequestHandle::TStarted::Done && FHop->Error() == ERROR_SUCCESS && FHop->ReadCount() > 0)
+    return Staged();
+  // A read that should not wait but did has, under Wine, filled WinINet's own buffer and
+  // counted that, leaving the caller's untouched: it delivered nothing, and the query below
+  // finds its bytes. It must end before the next call on the handle.
+  if (!WaitFor(Taken)) return false;
   // A query that had to wait is made again, which then knows at once.
   for (;;) {
     const TRequestHandle::TStarted Started = FHop->StartQueryAvailable();
@@ -229,6 +240,10 @@ bool TRequest::Receive() {
     return true;
   }
   if (!Await(FHop->StartRead(std::min(Available, TRequestHandle::ReadBufferBytes)))) return false;
+  return Staged();
+}
+
+bool TRequest::Staged() {
   FStagingBegin = 0;
   FStagingEnd = FHop->ReadCount();
   FFloor.Received(FStagingEnd);
@@ -237,33 +252,36 @@ bool TRequest::Receive() {
 }
 
 bool TRequest::Await(TRequestHandle::TStarted Started) {
-  using Clock = std::chrono::steady_clock;
-  if (Started == TRequestHandle::TStarted::Pending) {
-    for (;;) {
-      const Clock::time_point Start = Clock::now();
-      if (!FHookDue) FHookDue = Start + PumpInterval;
-      const auto Left =
-          std::chrono::ceil<std::chrono::milliseconds>(std::max(*FHookDue - Start, Clock::duration::zero()));
-      const bool Ended = FHop->Wait(static_cast<DWORD>(Left.count()));
-      const Clock::time_point End = Clock::now();
-      FFloor.Waited(End - Start);
-      if (Ended) break;
-      if (FFloor.Below()) {
-        GiveUp(TFailure::TooSlow, "less than the receive floor in a minute of waiting");
-        return false;
-      }
-      if (End >= *FHookDue) {
-        if (FWaitHook && !FWaitHook()) {
-          GiveUp(TFailure::GivenUp, "given up while waiting");
-          return false;
-        }
-        FHookDue = Clock::now() + PumpInterval;
-      }
-    }
-  }
+  if (!WaitFor(Started)) return false;
   if (FHop->Error() == ERROR_SUCCESS) return true;
   FailedBy(FHop->Error());
   return false;
+}
+
+bool TRequest::WaitFor(TRequestHandle::TStarted Started) {
+  using Clock = std::chrono::steady_clock;
+  if (Started == TRequestHandle::TStarted::Done) return true;
+  for (;;) {
+    const Clock::time_point Start = Clock::now();
+    if (!FHookDue) FHookDue = Start + PumpInterval;
+    const auto Left =
+        std::chrono::ceil<std::chrono::milliseconds>(std::max(*FHookDue - Start, Clock::duration::zero()));
+    const bool Ended = FHop->Wait(static_cast<DWORD>(Left.count()));
+    const Clock::time_point End = Clock::now();
+    FFloor.Waited(End - Start);
+    if (Ended) return true;
+    if (FFloor.Below()) {
+      GiveUp(TFailure::TooSlow, "less than the receive floor in a minute of waiting");
+      return false;
+    }
+    if (End >= *FHookDue) {
+      if (FWaitHook && !FWaitHook()) {
+        GiveUp(TFailure::GivenUp, "given up while waiting");
+        return false;
+      }
+      FHookDue = Clock::now() + PumpInterval;
+    }
+  }
 }
 
 void TRequest::Failed(TFailure Why, std::string Detail) {

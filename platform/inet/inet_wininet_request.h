@@ -112,9 +112,14 @@ class TRequest final : public TInternetObject {
   void TakeFinalResponse();
   // Fills the staging buffer with the next bytes of the body; false on a failure.
   bool Receive();
+  // Takes the bytes of the read that ended last into the staging buffer; none is the end.
+  bool Staged();
   // Waits until the current hop's pending call has ended. False, with the failure recorded,
   // when it failed, fell below the floor or was given up.
   bool Await(wininet::TRequestHandle::TStarted Started);
+  // Waits as Await does, but leaves the call's own error to the caller: false only when the
+  // wait fell below the floor or was given up.
+  bool WaitFor(wininet::TRequestHandle::TStarted Started);
   void Failed(TFailure Why, std::string Detail);
   void FailedBy(DWORD Error);
   // Ends the request at once: its handle is closed, whatever call runs on it.
