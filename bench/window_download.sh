@@ -21,13 +21,11 @@ if [ "${1:-}" = --windows ]; then windows=1; shift; fi
 runs=3
 mib=256
 
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver64
+source scripts/wine_env.sh
 if [ -n "$windows" ]; then
   build=${1:-build-win-release}
   exe=.exe
   configure=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake")
-  export WINEPREFIX=$PWD/$build/bench-wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   # Every Wine call is bounded: a program that waits for a window nobody closes never ends.
   run() { timeout 300 "$wine" "$@"; }
   # A folder as the Windows programs name it.
@@ -49,9 +47,13 @@ if [ "${BENCH_INSIDE:-}" != 1 ]; then
   grep -q '^UpdateSiteHost:STRING=localhost$' "$build/CMakeCache.txt" ||
     { echo "$build must be configured with UpdateSiteHost=localhost" >&2; exit 1; }
   cmake --build "$build" --target updater webupdate_cli >/dev/null
-  # The network namespace gets a Wine server of its own: one of the prefix's left outside
-  # would serve the programs inside with the outside's network.
-  [ -z "$windows" ] || timeout 30 "$wineserver" -k 2>/dev/null || true
+  # A Wine prefix of the benchmark's own; the network namespace gets a Wine server of its
+  # own: one of the prefix's left outside would serve the programs inside with the
+  # outside's network.
+  if [ -n "$windows" ]; then
+    use_wine "$PWD/$build/bench-wine-prefix"
+    stop_wine
+  fi
   export BENCH_INSIDE=1
   exec env -u DISPLAY -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u ALL_PROXY -u all_proxy \
     unshare --net --map-root-user "$0" ${windows:+--windows} "$build"
@@ -61,7 +63,7 @@ source bench/nginx_site.sh
 source scripts/private_site.sh
 work=$(mktemp -d)
 cleanup() {
-  [ -z "$windows" ] || timeout 30 "$wineserver" -k 2>/dev/null || true
+  [ -z "$windows" ] || stop_wine
   stop_nginx
   stop_background
   rm -rf "$work"
@@ -76,14 +78,10 @@ start_display
 cat "$work/www/big.bin" >/dev/null
 
 # Where updater leaves what it downloaded: the user's temporary folder, under Wine the Wine
-# user's inside the prefix. Without a window manager Wine would wait about 2 s for one
-# before hiding a window.
+# user's inside the prefix.
 downloads=$work/tmp
 export TMPDIR=$work/tmp
 if [ -n "$windows" ]; then
-  [ -f "$WINEPREFIX/system.reg" ] || run wineboot --init >/dev/null 2>&1
-  printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n"Managed"="N"\n' >"$work/desktop.reg"
-  run regedit /S "$(native_path "$work/desktop.reg")"
   downloads=$WINEPREFIX/drive_c/users
   find "$downloads" -name big.bin -delete
 fi
