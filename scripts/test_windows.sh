@@ -41,10 +41,9 @@ run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/de
 
 run "$build/tests/rules/rules_tests.exe" --gtest_brief=1
 # The HTTP client on WinINet against the test server on 127.0.0.1, less what WinINet does
-# its own way: the order of its request headers, Content-Length values and transfer codings
-# it reads itself.
+# its own way: where a body ends by a malformed Content-Length.
 run "$build/tests/inet_tests.exe" --gtest_brief=1 \
-  --gtest_filter=-Request.IsAnHttp10GetWithAgentAndAcceptOnly:HostileServer.BodyEndsWhereTheEnginesIntegerRuleReadsTheLength
+  --gtest_filter=-HostileServer.BodyEndsWhereTheEnginesIntegerRuleReadsTheLength
 # The engine on WinINet against the test server on 127.0.0.1, in the same process; then the
 # page's bytes read as characters of the ANSI code page of each system locale.
 mkdir -p "$build/locale"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/inet/inet.h"
 #include "platform/sys/text.h"
 #include "tests/inet/fetch.h"
@@ -18,6 +20,23 @@ struct TWireCase {
   std::vector<std::u16string_view> AcceptTypes;
   std::string AcceptLine;  // empty: no Accept header
 };
+
+// A request's lines, its headers in sorted order: their order carries no meaning, and each
+// system's client keeps its own.
+std::vector<std::string> RequestLines(const std::string& Raw) {
+  std::vector<std::string> Lines;
+  for (std::size_t Start = 0; Start < Raw.size();) {
+    const std::size_t End = Raw.find("\r\n", Start);
+    if (End == std::string::npos) {
+      Lines.push_back(Raw.substr(Start));  // never in a request that ended properly
+      break;
+    }
+    Lines.push_back(Raw.substr(Start, End - Start));
+    Start = End + 2;
+  }
+  if (!Lines.empty()) std::sort(Lines.begin() + 1, Lines.end());
+  return Lines;
+}
 
 TEST(Request, IsAnHttp10GetWithAgentAndAcceptOnly) {
   const TWireCase Cases[] = {
@@ -36,9 +55,11 @@ TEST(Request, IsAnHttp10GetWithAgentAndAcceptOnly) {
 
     const auto Requests = Server.Requests();
     ASSERT_EQ(Requests.size(), 1u) << Case.Name;
-    EXPECT_EQ(Requests[0].Raw, "GET /dir/page.html HTTP/1.0\r\n"
-                               "Host: 127.0.0.1:" + std::to_string(Server.Port()) + "\r\n"
-                               "User-Agent: TzuWebUpdate\r\n" + Case.AcceptLine + "\r\n")
+    EXPECT_TRUE(Requests[0].Raw.ends_with("\r\n\r\n")) << Case.Name;
+    EXPECT_EQ(RequestLines(Requests[0].Raw),
+              RequestLines("GET /dir/page.html HTTP/1.0\r\n"
+                           "Host: 127.0.0.1:" + std::to_string(Server.Port()) + "\r\n"
+                           "User-Agent: TzuWebUpdate\r\n" + Case.AcceptLine + "\r\n"))
         << Case.Name;
   }
 }
