@@ -86,6 +86,17 @@ wait_for_window() {
   return 1
 }
 
+# press_ok_on_error_box PICTURE SECONDS: once the program's error box shows (within SECONDS),
+# takes a picture of the screen into PICTURE and presses the box's default button with Return.
+press_ok_on_error_box() {
+  wait_for_window "Error" "$2" || { echo "no error box" >&2; return 1; }
+  sleep 0.5  # drawn
+  import -window root "$1"
+  local box
+  box=$(xdotool search --onlyvisible --name '^Error$' | head -n 1)
+  xdotool windowfocus --sync "$box" key --clearmodifiers Return
+}
+
 # wait_for_exit PID SECONDS: the process's exit status, or 124 when it is still running.
 wait_for_exit() {
   local deadline=$((SECONDS + $2))

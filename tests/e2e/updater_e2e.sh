@@ -87,11 +87,7 @@ case $scenario in
     "$copy" &
     pid=$!
     wait_for_window "Обновление программы" 10 || fail "no window with the Russian caption"
-    wait_for_window "Error" 15 || fail "no error box"
-    sleep 0.5
-    import -window root "$artifacts/updater-error-ru.png"
-    box=$(xdotool search --onlyvisible --name '^Error$' | head -n 1)
-    xdotool windowfocus --sync "$box" key --clearmodifiers Return
+    press_ok_on_error_box "$artifacts/updater-error-ru.png" 15 || fail "no error box to answer"
     status=0
     wait_for_exit "$pid" 20 || status=$?
     [ "$status" -eq 0 ] || fail "exit status $status after OK"

@@ -88,11 +88,7 @@ localedef -i ru_RU -f UTF-8 "$work/locales/ru_RU.UTF-8" 2>/dev/null || true  # w
 [ -e "$work/locales/ru_RU.UTF-8/LC_MESSAGES" ] || fail "no Russian locale could be made"
 run_updater -u LC_ALL -u LC_MESSAGES -u LANGUAGE LOCPATH="$work/locales" LANG=ru_RU.UTF-8
 wait_for_window "Обновление программы" 30 || fail "no window with the Russian caption"
-wait_for_window "Error" 30 || fail "no error box"
-sleep 0.5
-import -window root "$artifacts/updater-error-ru-wine.png"
-box=$(xdotool search --onlyvisible --name '^Error$' | head -n 1)
-xdotool windowfocus --sync "$box" key --clearmodifiers Return
+press_ok_on_error_box "$artifacts/updater-error-ru-wine.png" 30 || fail "no error box to answer"
 status=0
 wait_for_exit "$updater" 30 || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after OK"
