@@ -13,8 +13,6 @@
 
 namespace ui::win32 {
 
-std::wstring Wide(const std::u16string& Text) { return {Text.begin(), Text.end()}; }
-
 namespace {
 
 // Bounded, so that a window that never stops asking to be painted cannot keep a transfer

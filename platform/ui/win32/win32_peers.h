@@ -10,12 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/sys/wide_win.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/win32/gdi_handles.h"
 
 namespace ui::win32 {
 
-std::wstring Wide(const std::u16string& Text);
+using sys::Wide;
 
 // Every Win32 peer: the window that stands for its control.
 class TWin32Peer {
