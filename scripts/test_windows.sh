@@ -59,6 +59,8 @@ python3 tests/trust/make_fixtures.py "$fixtures" >/dev/null
 TRUST_FIXTURES="Z:$fixtures" run "$build/tests/trust_tests.exe" --gtest_brief=1
 # webupdate.exe check starting what it downloaded, or refusing to.
 tests/launch_win/launch_test.sh "$build" "$fixtures"
+# Two checks against a site that sets cookies: none sent back, nothing written into drive_c.
+tests/launch_win/private_stores_test.sh "$build" "$fixtures"
 rm -rf "$fixtures"
 # The window backend with real windows, screenshots in Testing/artifacts; then the update
 # window's texts and error box with Russian as the system's language (Wine takes it from the

@@ -37,7 +37,8 @@ struct TInternetCloser {
 };
 using TInternetHandle = std::unique_ptr<TInternetObject, TInternetCloser>;
 
-// Fetch from the origin server, never from a cache.
+// Fetch from the origin server, never from a cache. Whatever the flags, a request sends no
+// cookie, keeps none that a response sets, and is written into no cache.
 constexpr std::uint32_t FlagReload = 0x80000000u;
 
 // A session: the agent is sent as the User-Agent of every request. The system's proxy

@@ -13,6 +13,13 @@ namespace inet::wininet {
 
 namespace {
 
+// What every hop adds to the caller's flags. Redirections are ours to follow. WinINet
+// would keep the cookies that any server on the way sets (the page's own, and any host a
+// redirection leads through) in the user's shared store and send them again, even in a
+// later run, and would write every page and installer into the user's internet cache: the
+// program sends no cookie, keeps none and writes nothing but the file it downloads.
+constexpr DWORD HopFlags = INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_CACHE_WRITE;
+
 TFailure FailureOfError(DWORD Error) {
   switch (Error) {
     case ERROR_INTERNET_NAME_NOT_RESOLVED: return TFailure::NameNotResolved;
@@ -67,7 +74,7 @@ bool TRequest::OpenHop(TSharedHandle Connection, const std::wstring& ObjectName,
   Types.push_back(nullptr);
   FHop.reset();  // the hop before is done with
   FHop = TRequestHandle::Open(std::move(Connection), FVerb.c_str(), ObjectName.c_str(), FVersion.c_str(), Types.data(),
-                              Flags | INTERNET_FLAG_NO_AUTO_REDIRECT);
+                              Flags | HopFlags);
   if (!FHop) return false;
   FUrl = HandleUrl(FHop->Get());
   return true;
