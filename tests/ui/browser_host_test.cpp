@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <mshtmdid.h>
 
 #include <algorithm>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/ui/win32/browser_host.h"
+#include "platform/ui/win32/com_ptr.h"
 #include "tests/support/http_server.h"
 
 namespace {
@@ -158,6 +160,24 @@ TEST_F(BrowserHost, ControlFillsItsArea) {
   Control = SizeOf(Host.ControlWindow());
   EXPECT_EQ(Control.cx, 300);
   EXPECT_EQ(Control.cy, 200);
+}
+
+// Before it loads a page the control asks its site what the page may run: no script, no
+// Java applet, no ActiveX control. The answer is what can be seen here; only Windows shows
+// a page's script not running, since Wine has no browser engine here.
+TEST_F(BrowserHost, TellsTheControlThePageRunsNoScriptJavaOrActiveX) {
+  auto Site = ui::win32::TComPtr<TBrowserSite>::Adopt(new TBrowserSite(Parent.Get()));
+  const auto Dispatch = Site.As<IDispatch>(IID_IDispatch);
+  ASSERT_TRUE(Dispatch);
+  DISPPARAMS None{};
+  VARIANT Answer;
+  VariantInit(&Answer);
+  ASSERT_EQ(Dispatch->Invoke(DISPID_AMBIENT_DLCONTROL, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &None,
+                             &Answer, nullptr, nullptr),
+            S_OK);
+  ASSERT_EQ(Answer.vt, VT_I4);
+  for (const LONG Off : {DLCTL_NO_SCRIPTS, DLCTL_NO_JAVA, DLCTL_NO_DLACTIVEXCTLS, DLCTL_NO_RUNACTIVEXCTLS})
+    EXPECT_EQ(Answer.lVal & Off, Off) << std::hex << Off;
 }
 
 // A response sent as an attachment opens no download box and no window; after the host

@@ -4,7 +4,8 @@
 // downloaded page. It shows web pages as a browser would and nothing more: every
 // navigation that is not http or https is cancelled before anything is requested (no
 // local file, no script address, no external program), no file is downloaded, no window
-// is opened, the page brings no ActiveX control or Java applet and has no context menu.
+// is opened, the page runs no script, brings no ActiveX control or Java applet and has no
+// context menu.
 
 #include "platform/ui/win32/browser_site.h"
 
@@ -31,12 +32,13 @@ bool StartsWithIgnoringCase(std::u16string_view Text, std::u16string_view Prefix
 constexpr std::u16string_view EmptyPage = u"about:blank";
 
 // What the page may download and run, asked for through the ambient property
-// DISPID_AMBIENT_DLCONTROL: pictures, videos and sounds; no ActiveX control (neither
-// downloaded nor already installed), no Java applet, no binary behaviour, no frame that
-// would become a download, and no message boxes of the loader.
-constexpr LONG DownloadControl = DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS | DLCTL_NO_JAVA |
-                                 DLCTL_NO_DLACTIVEXCTLS | DLCTL_NO_RUNACTIVEXCTLS | DLCTL_NO_BEHAVIORS |
-                                 DLCTL_NO_FRAMEDOWNLOAD | DLCTL_SILENT;
+// DISPID_AMBIENT_DLCONTROL: pictures, videos and sounds; no script (the page comes over
+// plain HTTP, where anyone on the way can add one, and the control runs in this process),
+// no ActiveX control (neither downloaded nor already installed), no Java applet, no binary
+// behaviour, no frame that would become a download, and no message boxes of the loader.
+constexpr LONG DownloadControl = DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS | DLCTL_NO_SCRIPTS |
+                                 DLCTL_NO_JAVA | DLCTL_NO_DLACTIVEXCTLS | DLCTL_NO_RUNACTIVEXCTLS |
+                                 DLCTL_NO_BEHAVIORS | DLCTL_NO_FRAMEDOWNLOAD | DLCTL_SILENT;
 
 // An event's argument by its place in the event's declaration (the control passes them
 // last first); null when the event carries fewer.
