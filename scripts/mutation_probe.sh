@@ -2,8 +2,8 @@
 # mutation_probe.sh [BUILD_DIR [NAME_REGEX]]: do the tests notice when the security-critical
 # code breaks?
 # Puts one one-line fault at a time into the signature check, the start of an installer,
-# the transfer and the temporary folder; rebuilds the tests that guard that code, runs them
-# and puts the line back. A fault that no test notices is reported as SURVIVED. Slow (one
+# the transfer, the temporary folder and the dialog's browser; rebuilds the tests that guard
+# that code, runs them and puts the line back. A fault that no test notices is reported as SURVIVED. Slow (one
 # rebuild a fault) and run by hand, not in CI; the tree is restored on any exit. NAME_REGEX
 # runs only the faults whose names it matches.
 set -euo pipefail
@@ -47,6 +47,7 @@ declare -A targets=(
   [transfer]="engine_tests inet_tests inet_transfer_tests"
   [files]="sys_tests engine_tests"
   [text]="sys_tests rules_tests engine_tests"
+  [dialog]="dialog_tests updater_webkit"
 )
 declare -A tests=(
   [trust]='^(Trust|DefaultTrustStore)'
@@ -54,6 +55,7 @@ declare -A tests=(
   [transfer]='^(EngineTest|Request|ContentLength|Body|Redirection|Authentication|HostileServer|ReceiveFloor|SplitURL)'
   [files]='^(Files|LocalUserTest|EngineTest)'
   [text]='^(Text|Locale|EngineTest)'
+  [dialog]='^BrowserOnScreen'
 )
 all_targets=$(echo "${targets[@]}" | tr ' ' '\n' | sort -u | tr '\n' ' ')
 all_tests=$(IFS='|'; echo "${tests[*]}")
@@ -149,6 +151,9 @@ fault text "ANSI code page fixed" platform/sys/codepage_posix.cpp \
 fault text "host names compared with Unicode case folding" webupdate/zuTextRules.cpp \
   'return std::equal(A.begin(), A.end(), B.begin(), B.end(),' \
   'return sys::SameTextIgnoreCase(A, B) || std::equal(A.begin(), A.end(), B.begin(), B.end(),'
+
+fault dialog "page scripts run in the information dialog" platform/ui/gtk/webkit/web_view_module.cpp \
+  'webkit_settings_set_enable_javascript(Settings, FALSE);' 'webkit_settings_set_enable_javascript(Settings, TRUE);'
 
 # The build folder again matches the sources.
 # shellcheck disable=SC2086

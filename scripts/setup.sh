@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config python3 ca-certificates
   libgtest-dev libssl-dev openssl libcurl4-openssl-dev nlohmann-json3-dev libcli11-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev bubblewrap xdg-dbus-proxy
   libproxy-dev libproxy1-plugin-gsettings libproxy1-plugin-webkit
   osslsigncode
   clang libclang-rt-14-dev

@@ -82,6 +82,29 @@ void PressKey(GtkWidget* Window, guint Key) {
   }
 }
 
+// The user clicks the first mouse button at X, Y of Widget, delivered as PressKey's keys are.
+void Click(GtkWidget* Widget, double X, double Y) {
+  GdkDisplay* Display = gtk_widget_get_display(Widget);
+  if (!gtk_widget_get_has_window(Widget)) {
+    GtkAllocation Area;
+    gtk_widget_get_allocation(Widget, &Area);
+    X += Area.x;
+    Y += Area.y;
+  }
+  for (const GdkEventType Type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* Event = gdk_event_new(Type);
+    Event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(Widget)));
+    Event->button.time = GDK_CURRENT_TIME;
+    Event->button.x = X;
+    Event->button.y = Y;
+    Event->button.button = 1;
+    Event->button.state = Type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+    gdk_event_set_device(Event, gdk_seat_get_pointer(gdk_display_get_default_seat(Display)));
+    gdk_event_put(Event);
+    gdk_event_free(Event);
+  }
+}
+
 // A picture of Window as it draws itself. Taken from the window, not from the screen, so
 // that windows of tests running beside this one cannot cover it.
 fs::path Snapshot(GtkWidget* Window, const std::string& Name) {
@@ -315,42 +338,57 @@ TEST_F(BrowserOnScreen, LoadsOnlyWebAddresses) {
 }
 
 TEST_F(BrowserOnScreen, APageCannotLoadAFrameOfAnotherScheme) {
-  // Each frame that loads tells the page, which adds it to its title: the data frame if it
-  // were loaded, then a web frame of the page's own site, whose word marks the end.
-  Server.Set("/framing.html",
-             testsupport::Page("<html><head><title>Framing</title><script>"
-                               "addEventListener('message',function(e){document.title+=' '+e.data})"
-                               "</script></head><body><iframe src=\"data:text/html,"
-                               "<script>parent.postMessage('loaded','*')</script>\"></iframe>"
-                               "<iframe src=\"/marker.html\"></iframe></body></html>"));
-  Server.Set("/marker.html", testsupport::Page("<script>parent.postMessage('marker','*')</script>"));
-  Server.Set("/inline.html",
-             testsupport::Page("<html><head><title>Inline</title><script>"
-                               "addEventListener('message',function(){document.title='Inline frame loaded'})"
-                               "</script></head><body><iframe srcdoc=\"<script>parent.postMessage('loaded','*')"
-                               "</script>\"></iframe></body></html>"));
-  Navigate(Server.Url("/framing.html"));
-  ASSERT_TRUE(WaitUntil([&] { return Browser().Title().find("marker") != std::string::npos; }));
-  EXPECT_EQ(Browser().Title(), "Framing marker");
-  // A frame whose content the page holds itself is the page's own.
-  EXPECT_TRUE(Show(Server.Url("/inline.html"), "Inline frame loaded"));
+  // Each frame that loads asks the site for its picture: the data frame if it were loaded,
+  // a frame whose content the page holds itself (the page's own), and a web frame of the
+  // page's site. Once the last two have asked, the first would have too.
+  const auto Frame = [&](const std::string& Name) {
+    return "<html><body><img src='" + Server.Url("/" + Name + ".png") + "'></body></html>";
+  };
+  Server.Set("/framing.html", testsupport::Page("<html><head><title>Framing</title></head><body>"
+                                                "<iframe src=\"data:text/html," + Frame("data-frame") + "\"></iframe>"
+                                                "<iframe srcdoc=\"" + Frame("inline-frame") + "\"></iframe>"
+                                                "<iframe src=\"/web-frame.html\"></iframe>"
+                                                "</body></html>"));
+  Server.Set("/web-frame.html", testsupport::Page(Frame("web-frame")));
+  ASSERT_TRUE(Show(Server.Url("/framing.html"), "Framing"));
+  EXPECT_TRUE(WaitUntil([&] { return Requested("/inline-frame.png") && Requested("/web-frame.png"); }));
+  EXPECT_FALSE(Requested("/data-frame.png"));
 }
 
-TEST_F(BrowserOnScreen, DownloadsNothingAndOpensNoWindow) {
+// The page comes over plain HTTP, where anyone on the way can put a script into it: none
+// runs, and the page shows as it would in a browser with scripts off.
+TEST_F(BrowserOnScreen, RunsNoScriptOfThePage) {
+  Server.Set("/scripted.html",
+             testsupport::Page("<html><head><title>Scripted</title><script>"
+                               "fetch('/script-fetch');document.title='Script ran'"
+                               "</script></head><body onload=\"fetch('/onload')\">"
+                               "<img src='/picture.png' onerror=\"fetch('/onerror')\">"
+                               "<noscript><img src='/no-script.png'></noscript></body></html>"));
+  ASSERT_TRUE(Show(Server.Url("/scripted.html"), "Scripted"));
+  // What a browser shows only without scripts is shown.
+  EXPECT_TRUE(Requested("/picture.png"));
+  EXPECT_TRUE(Requested("/no-script.png"));
+  // The next page loads once the view is done with this one, events and all.
+  ASSERT_TRUE(Show(Server.Url("/remote.html"), "Remote page"));
+  for (const char* Path : {"/script-fetch", "/onload", "/onerror"}) EXPECT_FALSE(Requested(Path)) << Path;
+  for (const std::string& Title : Titles) EXPECT_NE(Title, "Script ran");
+}
+
+TEST_F(BrowserOnScreen, FollowsLinksButDownloadsNothingAndOpensNoWindow) {
   const std::string FileName = "updater-dialog-test-" + std::to_string(getpid()) + ".bin";
   testsupport::THttpResponse Attachment = testsupport::Page("attachment bytes");
   Attachment.Headers.push_back("Content-Type: application/octet-stream");
   Attachment.Headers.push_back("Content-Disposition: attachment; filename=\"" + FileName + "\"");
   Server.Set("/attachment.bin", Attachment);
+  // Three links, one above the other, each a band of the page: to a new window, to a
+  // download, and a plain one.
   Server.Set("/opener.html",
-             testsupport::Page("<html><head><title>Opener</title></head><body>"
-                               "<a id='window' href='/popup.html' target='_blank'>window</a>"
-                               "<a id='file' href='/attachment.bin' download>file</a><script>"
-                               "window.open('/popup.html');"
-                               "document.getElementById('window').click();"
-                               "document.getElementById('file').click();"
-                               "setTimeout(function(){fetch('/after-clicks')},0);"
-                               "</script></body></html>"));
+             testsupport::Page("<html><head><title>Opener</title>"
+                               "<style>body{margin:0}a{display:block;height:100px}</style></head><body>"
+                               "<a href='/popup.html' target='_blank'>window</a>"
+                               "<a href='/attachment.bin' download>file</a>"
+                               "<a href='/linked.html'>link</a></body></html>"));
+  Server.Set("/linked.html", testsupport::Page("<html><head><title>Linked page</title></head></html>"));
   const int WindowsBefore = ShownWindows();
   // Every download the view starts, and whether it got as far as choosing a file; watched
   // on the views' context for as long as this test runs.
@@ -383,8 +421,10 @@ TEST_F(BrowserOnScreen, DownloadsNothingAndOpensNoWindow) {
   // The view has decided on the attachment once it stops loading.
   EXPECT_TRUE(WaitUntil([&] { return Requested("/attachment.bin") && !Browser().Loading(); }));
   ASSERT_TRUE(Show(Server.Url("/opener.html"), "Opener"));
-  // The page's script asks for this after all it tried.
-  EXPECT_TRUE(WaitUntil([&] { return Requested("/after-clicks"); }));
+  // The user clicks each link in turn; the view takes the clicks in order, so the plain
+  // link is followed after the others were dealt with.
+  for (const int Band : {0, 1, 2}) Click(View, 50, 50 + 100 * Band);
+  EXPECT_TRUE(WaitUntil([&] { return !Browser().Loading() && Browser().Title() == "Linked page"; }));
 
   EXPECT_FALSE(Requested("/popup.html"));
   EXPECT_EQ(ShownWindows(), WindowsBefore);

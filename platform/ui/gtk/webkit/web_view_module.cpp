@@ -3,7 +3,10 @@
 // The view shows a product's information page, an address that comes from a downloaded
 // page. It shows web pages as a browser would and nothing more: it loads only http and
 // https addresses (never a local file, another scheme or an external handler), downloads
-// nothing, opens no window and keeps no cookies, cache or storage on disk.
+// nothing, opens no window and keeps no cookies, cache or storage on disk. The page comes
+// over plain HTTP, so anyone on the way can rewrite it: it runs no script, and the web
+// process that parses it runs in WebKit's sandbox (bubblewrap), where it sees none of the
+// user's files.
 
 #include "platform/ui/gtk/webkit/web_view_module.h"
 
@@ -70,10 +73,12 @@ gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* Decision, WebKitPoli
 // context menu) start here and end at once, before a destination is chosen.
 void DownloadStarted(WebKitWebContext*, WebKitDownload* Download, gpointer) { webkit_download_cancel(Download); }
 
-// One context for every view: it keeps cookies, cache and storage in memory only.
+// One context for every view: it keeps cookies, cache and storage in memory only. The
+// sandbox must be on before the context starts its first web process.
 WebKitWebContext* SharedContext() {
   static WebKitWebContext* const Context = [] {
     WebKitWebContext* New = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_sandbox_enabled(New, TRUE);
     g_signal_connect(New, "download-started", G_CALLBACK(DownloadStarted), nullptr);
     return New;
   }();
@@ -82,9 +87,13 @@ WebKitWebContext* SharedContext() {
 
 GtkWidget* NewView() {
   GtkWidget* View = webkit_web_view_new_with_context(SharedContext());
+  WebKitSettings* Settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(View));
   // The page is an information page: no GPU process, no OpenGL in ours.
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(View)),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_hardware_acceleration_policy(Settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Text, pictures and links; no script of the page's (plugins and Java applets this
+  // WebKit no longer runs at all).
+  webkit_settings_set_enable_javascript(Settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(Settings, FALSE);
   g_signal_connect(View, "decide-policy", G_CALLBACK(DecidePolicy), nullptr);
   return View;
 }
