@@ -154,6 +154,8 @@ fault text "host names compared with Unicode case folding" webupdate/zuTextRules
 
 fault dialog "page scripts run in the information dialog" platform/ui/gtk/webkit/web_view_module.cpp \
   'webkit_settings_set_enable_javascript(Settings, FALSE);' 'webkit_settings_set_enable_javascript(Settings, TRUE);'
+fault dialog "the page parsed outside WebKit's sandbox" platform/ui/gtk/webkit/web_view_module.cpp \
+  'webkit_web_context_set_sandbox_enabled(New, TRUE);' 'webkit_web_context_set_sandbox_enabled(New, FALSE);'
 
 # The build folder again matches the sources.
 # shellcheck disable=SC2086

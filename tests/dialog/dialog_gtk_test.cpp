@@ -14,8 +14,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -165,6 +168,39 @@ TViewState ViewState(GtkWidget* View) {
 }
 
 // Windows on the screen, tooltips aside.
+// The processes below Ancestor whose name (as the kernel keeps it, 15 characters) is Name.
+std::vector<pid_t> DescendantsNamed(pid_t Ancestor, const std::string& Name) {
+  std::map<pid_t, std::pair<pid_t, std::string>> Processes;  // pid: parent, name
+  for (const auto& Entry : fs::directory_iterator("/proc")) {
+    std::ifstream Stat(Entry.path() / "stat");
+    std::string Line;
+    if (!std::getline(Stat, Line)) continue;
+    // "pid (name) state parent ...": the name may hold blanks and parentheses.
+    const std::size_t Open = Line.find('('), Close = Line.rfind(')');
+    if (Open == std::string::npos || Close == std::string::npos) continue;
+    std::istringstream Rest(Line.substr(Close + 2));
+    char State = 0;
+    pid_t Parent = 0;
+    Rest >> State >> Parent;
+    Processes[std::stoi(Line.substr(0, Open))] = {Parent, Line.substr(Open + 1, Close - Open - 1)};
+  }
+  std::vector<pid_t> Found;
+  for (const auto& [Pid, Process] : Processes) {
+    if (Process.second != Name) continue;
+    for (pid_t Up = Process.first; Up > 1 && Processes.contains(Up); Up = Processes[Up].first) {
+      if (Up != Ancestor) continue;
+      Found.push_back(Pid);
+      break;
+    }
+  }
+  return Found;
+}
+
+std::string MountNamespace(pid_t Pid) {
+  std::error_code Error;
+  return fs::read_symlink("/proc/" + std::to_string(Pid) + "/ns/mnt", Error).string();
+}
+
 int ShownWindows() {
   int Shown = 0;
   GList* Toplevels = gtk_window_list_toplevels();
@@ -372,6 +408,25 @@ TEST_F(BrowserOnScreen, RunsNoScriptOfThePage) {
   ASSERT_TRUE(Show(Server.Url("/remote.html"), "Remote page"));
   for (const char* Path : {"/script-fetch", "/onload", "/onerror"}) EXPECT_FALSE(Requested(Path)) << Path;
   for (const std::string& Title : Titles) EXPECT_NE(Title, "Script ran");
+}
+
+// The page is parsed by a web process in WebKit's sandbox: a mount namespace of its own,
+// in which the user's files, this test's folder among them, are not there.
+TEST_F(BrowserOnScreen, ParsesThePageInASandboxedProcess) {
+  testsupport::WriteFileBytes(Folder.File("private.txt"), "the user's own");
+  ASSERT_TRUE(Show(Server.Url("/remote.html"), "Remote page"));
+  const std::vector<pid_t> WebProcesses = DescendantsNamed(getpid(), "WebKitWebProces");
+  ASSERT_FALSE(WebProcesses.empty());
+  const std::string Ours = MountNamespace(getpid());
+  ASSERT_FALSE(Ours.empty());
+  for (const pid_t Pid : WebProcesses) {
+    const std::string Theirs = MountNamespace(Pid);
+    EXPECT_FALSE(Theirs.empty()) << Pid;
+    EXPECT_NE(Theirs, Ours) << Pid;
+    EXPECT_FALSE(fs::exists(fs::path("/proc/" + std::to_string(Pid) + "/root") /
+                            Folder.File("private.txt").relative_path()))
+        << Pid;
+  }
 }
 
 TEST_F(BrowserOnScreen, FollowsLinksButDownloadsNothingAndOpensNoWindow) {
