@@ -295,6 +295,13 @@ def in_unsigned_attribute(oid, edit_signer=None, edit_parts=None):
     return edit
 
 
+def stamp_the_stamp(signer):
+    """A signer edit: the signer's RFC 3161 timestamp attribute copied into its own token."""
+    stamp = next(part for part in der_children(der_content(signer[-1]))
+                 if der_children(der_content(part))[0] == der_oid(RFC3161_TIMESTAMP_OID))
+    in_unsigned_attribute(RFC3161_TIMESTAMP_OID, add_unsigned_attribute(stamp))(signer)
+
+
 def add_certificates(*paths):
     """A SignedData edit: the certificates of PATHS (PEM) join its certificate set."""
     certificates = b"".join(subprocess.run(["openssl", "x509", "-in", path, "-outform", "DER"], stdout=subprocess.PIPE,
@@ -525,6 +532,8 @@ def make_pe_fixtures(pki, folder):
                           "tsa", "200601000000Z")
     edit_pe_signature(timestamped, os.path.join(pe, "timestamp-script-attribute.exe"),
                       in_unsigned_attribute(RFC3161_TIMESTAMP_OID, script))
+    # A token stamped in turn carries bytes its authority's signature does not cover.
+    edit_pe_signature(timestamped, os.path.join(pe, "timestamp-stamped.exe"), stamp_the_stamp)
     edit_pe_signature(timestamped, os.path.join(pe, "timestamp-extra-certificate.exe"),
                       in_unsigned_attribute(RFC3161_TIMESTAMP_OID, edit_parts=add_certificates(other_root)))
     edit_pe_signature(nested, os.path.join(pe, "nested-script-attribute.exe"),

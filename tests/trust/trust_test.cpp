@@ -119,6 +119,7 @@ const TPeCase PeCases[] = {
     {"extra-certificate.exe", "certificate outside the signer's chain", TOsslsigncode::Accepts},
     {"revocation-list.exe", "revocation list in signature", TOsslsigncode::Accepts},
     {"timestamp-script-attribute.exe", "unsigned attribute not allowed", TOsslsigncode::Accepts},
+    {"timestamp-stamped.exe", "unsigned attribute not allowed", TOsslsigncode::Accepts},
     {"timestamp-extra-certificate.exe", "certificate outside the signer's chain", TOsslsigncode::Accepts},
     {"nested-script-attribute.exe", "unsigned attribute not allowed", TOsslsigncode::Accepts},
     {"nested-extra-certificate.exe", "certificate outside the signer's chain", TOsslsigncode::Accepts},

@@ -78,6 +78,7 @@ TEST(WindowsTrust, SameVerdictsAsOnLinux) {
       {"extra-certificate.exe", false},
       {"revocation-list.exe", false},
       {"timestamp-script-attribute.exe", false},
+      {"timestamp-stamped.exe", false},
       {"timestamp-extra-certificate.exe", false},
       {"nested-script-attribute.exe", false},
       {"nested-extra-certificate.exe", false},
