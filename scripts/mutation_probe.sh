@@ -101,6 +101,18 @@ fault trust "chain error ignored" platform/trust/signature_check.cpp \
   'if (Chain.Error != X509_V_OK) return' 'if (false) return'
 fault trust "code-signing usage not checked" platform/trust/signature_check.cpp \
   'if (!ChainAllowsUsage(Chain.Chain.get(), NID_code_sign))' 'if (false)'
+fault trust "unsigned attribute of any type accepted" platform/trust/signature_extras.cpp \
+  'if (Kind == TAttribute::Other) return "unsigned attribute not allowed";' 'if (Kind == TAttribute::Other) continue;'
+fault trust "certificate of no chain accepted" platform/trust/signature_extras.cpp \
+  'if (!Holds(Accepted, sk_X509_value(Certificates, Index))) return' 'if (false) return'
+fault trust "revocation list accepted" platform/trust/signature_extras.cpp \
+  'if (sk_X509_CRL_num(SignedData->d.sign->crl) > 0)' 'if (false)'
+fault trust "unsigned attribute of a timestamp token accepted" platform/trust/signature_extras.cpp \
+  'if (Part == TPart::TimestampToken && sk_X509_ATTRIBUTE_num(Attributes) > 0)' 'if (false)'
+fault trust "second timestamp accepted" platform/trust/signature_extras.cpp \
+  'if (std::ranges::find(Seen, Kind) != Seen.end() || Count < 1 ||' 'if (Count < 1 ||'
+fault trust "root above a partial anchor refused" platform/trust/signature_extras.cpp \
+  'if (!Accepted.empty()) AddPathAbove(' 'if (false) AddPathAbove('
 fault trust "oversized appended signature read" platform/trust/appended_signature.cpp \
   'if (SignatureSize > MaxSignatureSize)' 'if (false)'
 fault trust "misaligned certificate table accepted" platform/trust/authenticode.cpp \

@@ -3,6 +3,7 @@
 #include <openssl/objects.h>
 
 #include "platform/trust/certificate_chain.h"
+#include "platform/trust/signature_extras.h"
 #include "platform/trust/timestamp.h"
 
 namespace trust {
@@ -60,6 +61,8 @@ TTrustResult CheckSignedData(PKCS7* SignedData, const TContentFeeder& Feed, cons
   }
   if (Chain.Error != X509_V_OK) return Refused(DescribeChainError(Chain.Error), SignerName);
   if (!ChainAllowsUsage(Chain.Chain.get(), NID_code_sign)) return Refused("signer lacks code-signing usage", SignerName);
+  std::string Extras = SignatureExtrasProblem(SignedData, Signer, Chain.Chain.get());
+  if (!Extras.empty()) return Refused(std::move(Extras), SignerName);
 
   TTrustResult Result;
   Result.Valid = true;

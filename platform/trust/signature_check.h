@@ -23,7 +23,8 @@ struct TSignedFile {
 // its certificate from the signature (or, for a signature without certificates, an anchor
 // itself); its signature over the content; its chain to one of Anchors; the code-signing
 // usage; and, for a signer whose certificate has expired, a valid timestamp from the time
-// the certificate was still good.
+// the certificate was still good; and nothing in the signature that no digest covers beyond
+// what a real signer puts there (signature_extras.h).
 TTrustResult CheckSignedData(PKCS7* SignedData, const TContentFeeder& Feed, const TTrustAnchors& Anchors);
 
 }  // namespace trust

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/trust/signature_extras_win.h"
 #include "platform/trust/trust.h"
 
 namespace trust {
@@ -122,6 +123,11 @@ class TVerification {
   }
 
   LONG Status() const { return FStatus; }
+  // The signature as the system decoded it.
+  HCRYPTMSG Message() const {
+    CRYPT_PROVIDER_DATA* Provider = WTHelperProvDataFromStateData(FData.hWVTStateData);
+    return Provider != nullptr ? Provider->hMsg : nullptr;
+  }
   CRYPT_PROVIDER_SGNR* Signer() const {
     CRYPT_PROVIDER_DATA* Provider = WTHelperProvDataFromStateData(FData.hWVTStateData);
     return Provider != nullptr ? WTHelperGetProvSignerFromChain(Provider, 0, FALSE, 0) : nullptr;
@@ -243,7 +249,8 @@ std::string SubjectOf(PCCERT_CONTEXT Certificate) {
   return Length > 1 ? std::string(Name, Length - 1) : std::string();
 }
 
-const char* ChainProblem(HCERTCHAINENGINE Engine, PCCERT_CONTEXT Signer, const FILETIME* AsOf) {
+// Builds the signer's chain into Chain and judges it.
+const char* ChainProblem(HCERTCHAINENGINE Engine, PCCERT_CONTEXT Signer, const FILETIME* AsOf, TChain& Chain) {
   LPSTR CodeSigning[] = {const_cast<LPSTR>(szOID_PKIX_KP_CODE_SIGNING)};
   CERT_CHAIN_PARA Para{};
   Para.cbSize = sizeof Para;
@@ -254,7 +261,7 @@ const char* ChainProblem(HCERTCHAINENGINE Engine, PCCERT_CONTEXT Signer, const F
   if (!CertGetCertificateChain(Engine, Signer, const_cast<FILETIME*>(AsOf), Signer->hCertStore, &Para, 0, nullptr,
                                &Built))
     return "signer not trusted";
-  const TChain Chain(Built);
+  Chain.reset(Built);
   const DWORD Errors = Chain->TrustStatus.dwErrorStatus;
   if ((Errors & CERT_TRUST_IS_NOT_VALID_FOR_USAGE) || Chain->cChain == 0 ||
       !ChainAllowsCodeSigning(*Chain->rgpChain[0]))
@@ -318,10 +325,15 @@ TTrustResult VerifyFileSignature(const sys::TFileHandle& File) {
   }
   // A counter-signature's time, once WinVerifyTrust has accepted it, else now.
   const FILETIME* AsOf = Signer->csCounterSigners > 0 ? &Signer->sftVerifyAsOf : nullptr;
+  TChain Chain;
   {
     const std::lock_guard<std::mutex> Guard(AnchorsLock);
-    Result.Reason = ChainProblem(Anchors().Engine.get(), SignerCertificate->pCert, AsOf);
+    Result.Reason = ChainProblem(Anchors().Engine.get(), SignerCertificate->pCert, AsOf, Chain);
   }
+  if (!Result.Reason.empty()) return Result;
+  // Bytes that no digest covers, which WinVerifyTrust lets pass.
+  Result.Reason = Verification.Message() != nullptr ? SignatureExtrasProblem(Verification.Message(), *Chain->rgpChain[0])
+                                                    : "signature unreadable";
   if (!Result.Reason.empty()) return Result;
   Result.Valid = true;
   Result.Reason = "valid";

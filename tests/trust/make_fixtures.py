@@ -85,6 +85,14 @@ STAMPED_IN_2022 = 1640995200  # 2022-01-01, after the expired certificate ended
 
 MODULE_SIGNATURE_MARKER = appended_signature.MARKER
 
+COUNTER_SIGNATURE_OID = "1.2.840.113549.1.9.6"
+RFC3161_TIMESTAMP_OID = "1.3.6.1.4.1.311.3.3.1"
+NESTED_SIGNATURE_OID = "1.3.6.1.4.1.311.2.4.1"
+# What a polyglot would carry in an unsigned attribute: 80 bytes of script for a host that
+# looks for it behind binary data, under an attribute type of no meaning.
+SCRIPT_ATTRIBUTE_OID = "1.3.6.1.4.1.55555.1"
+SCRIPT = b'<script>new ActiveXObject("WScript.Shell").Run("calc.exe");close()</script>\r\n\r\n\n'
+
 
 def run(*command):
     result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -223,16 +231,105 @@ def attribute(oid, value):
     return der(0x30, der_oid(oid) + der(0x31, value))
 
 
+def pe_signature(path):
+    """The bytes of the image at PATH and the DER signature in its certificate table."""
+    with open(path, "rb") as image:
+        data = image.read()
+    entry, offset, size = certificate_table(path)
+    return data, data[offset + 8:offset + 8 + der_length(data, offset + 8)]
+
+
+def write_pe_signature(source, output, signature):
+    """The image at SOURCE with SIGNATURE in place of its own."""
+    with open(source, "rb") as image:
+        data = image.read()
+    entry, offset, size = certificate_table(source)
+    padding = bytes(-len(signature) % 8)
+    table = struct.pack("<IHH", 8 + len(signature) + len(padding), 0x0200, 2) + signature + padding
+    image = bytearray(data[:offset] + table)
+    struct.pack_into("<I", image, entry + 4, len(table))
+    with open(output, "wb") as out:
+        out.write(image)
+
+
+def edited_signature(signature, edit_signer=None, edit_parts=None):
+    """SIGNATURE (a ContentInfo of SignedData) with the children of its first SignerInfo
+    changed in place by EDIT_SIGNER and then the children of the SignedData by EDIT_PARTS."""
+    content_type, parts = signed_data_parts(signature)
+    if edit_signer:
+        signer_infos = der_children(der_content(parts[-1]))
+        signer = der_children(der_content(signer_infos[0]))
+        edit_signer(signer)
+        signer_infos[0] = der(0x30, b"".join(signer))
+        parts[-1] = der(0x31, b"".join(signer_infos))
+    if edit_parts:
+        edit_parts(parts)
+    return signed_data(content_type, parts)
+
+
+def edit_pe_signature(source, output, edit_signer=None, edit_parts=None):
+    data, signature = pe_signature(source)
+    write_pe_signature(source, output, edited_signature(signature, edit_signer, edit_parts))
+
+
+def add_unsigned_attribute(encoded_attribute):
+    """A signer edit: ENCODED_ATTRIBUTE joins the signer's unsigned attributes."""
+    def edit(signer):
+        if signer[-1][0] == 0xA1:
+            signer[-1] = der(0xA1, der_content(signer[-1]) + encoded_attribute)
+        else:
+            signer.append(der(0xA1, encoded_attribute))
+    return edit
+
+
+def in_unsigned_attribute(oid, edit_signer=None, edit_parts=None):
+    """A signer edit: the signature held in the signer's unsigned attribute OID (a nested
+    signature, a timestamp token) edited as edited_signature does."""
+    def edit(signer):
+        attributes = der_children(der_content(signer[-1]))
+        for index, part in enumerate(attributes):
+            if der_children(der_content(part))[0] == der_oid(oid):
+                inner = der_children(der_content(der_children(der_content(part))[1]))[0]
+                attributes[index] = attribute(oid, edited_signature(inner, edit_signer, edit_parts))
+        signer[-1] = der(0xA1, b"".join(attributes))
+    return edit
+
+
+def stamp_the_stamp(signer):
+    """A signer edit: the signer's RFC 3161 timestamp attribute copied into its own token."""
+    stamp = next(part for part in der_children(der_content(signer[-1]))
+                 if der_children(der_content(part))[0] == der_oid(RFC3161_TIMESTAMP_OID))
+    in_unsigned_attribute(RFC3161_TIMESTAMP_OID, add_unsigned_attribute(stamp))(signer)
+
+
+def add_certificates(*paths):
+    """A SignedData edit: the certificates of PATHS (PEM) join its certificate set."""
+    certificates = b"".join(subprocess.run(["openssl", "x509", "-in", path, "-outform", "DER"], stdout=subprocess.PIPE,
+                                           check=True).stdout for path in paths)
+
+    def edit(parts):
+        at = next(index for index, part in enumerate(parts) if part[0] == 0xA0)
+        parts[at] = der(0xA0, der_content(parts[at]) + certificates)
+    return edit
+
+
+def add_revocation_list(crl_path):
+    """A SignedData edit: the CRL at CRL_PATH (DER) as its revocation list."""
+    with open(crl_path, "rb") as crl:
+        encoded = crl.read()
+
+    def edit(parts):
+        at = next(index for index, part in enumerate(parts) if part[0] == 0xA0) + 1
+        parts.insert(at, der(0xA1, encoded))
+    return edit
+
+
 def add_counter_signature(pki, signed, output, authority, signing_time):
     """A legacy Authenticode timestamp: a PKCS#9 counter-signature (a SignerInfo over the
     signer's signature value, its signing time a signed attribute) added to the unsigned
     attributes of the signature in SIGNED, the authority's certificate to its certificates."""
-    with open(signed, "rb") as image:
-        data = image.read()
-    entry, offset, size = certificate_table(signed)
-    signature = data[offset + 8:offset + 8 + der_length(data, offset + 8)]
-    content_type, explicit = der_children(der_content(signature))
-    signed_data = der_children(der_content(der_content(explicit)))
+    data, signature = pe_signature(signed)
+    content_type, signed_data = signed_data_parts(signature)
     signer_infos = der_children(der_content(signed_data[-1]))
     signer = der_children(der_content(signer_infos[0]))
     signature_value = der_content(signer[-1])
@@ -254,20 +351,8 @@ def add_counter_signature(pki, signed, output, authority, signing_time):
     algorithm = lambda oid: der(0x30, der_oid(oid) + der(0x05, b""))
     counter = der(0x30, der(0x02, b"\x01") + der(0x30, issuer + serial) + algorithm("2.16.840.1.101.3.4.2.1")
                   + der(0xA0, b"".join(attributes)) + algorithm("1.2.840.113549.1.1.1") + der(0x04, counter_value))
-
-    signer.append(der(0xA1, attribute("1.2.840.113549.1.9.6", counter)))
-    signer_infos[0] = der(0x30, b"".join(signer))
-    signed_data[-1] = der(0x31, b"".join(signer_infos))
-    certificates = next(index for index, part in enumerate(signed_data) if part[0] == 0xA0)
-    signed_data[certificates] = der(0xA0, der_content(signed_data[certificates]) + certificate)
-    signature = der(0x30, content_type + der(0xA0, der(0x30, b"".join(signed_data))))
-
-    padding = bytes(-len(signature) % 8)
-    table = struct.pack("<IHH", 8 + len(signature) + len(padding), 0x0200, 2) + signature + padding
-    image = bytearray(data[:offset] + table)
-    struct.pack_into("<I", image, entry + 4, len(table))
-    with open(output, "wb") as out:
-        out.write(image)
+    edit_pe_signature(signed, output, add_unsigned_attribute(attribute(COUNTER_SIGNATURE_OID, counter)),
+                      add_certificates(pki.path(authority, ".pem")))
 
 
 def changed(source, target, edit):
@@ -284,9 +369,16 @@ def flip(at):
     return edit
 
 
-def sign_pe(pki, unsigned, output, signer, chain, digest="sha256", timestamp_at=None, timestamp_authority=None):
+def sign_pe(pki, unsigned, output, signer, chain, digest="sha256", timestamp_at=None, timestamp_authority=None,
+            cross_certificates=None, nest=False):
+    """NEST adds the signature as a nested one to a signed image; CROSS_CERTIFICATES (PEM)
+    join the signature's certificates."""
     command = ["osslsigncode", "sign", "-certs", chain, "-key", pki.path(signer, ".key"), "-h", digest,
                "-n", "Test installer"]
+    if cross_certificates:
+        command += ["-ac", cross_certificates]
+    if nest:
+        command.append("-nest")
     if signer == "expired":
         command += ["-time", str(SIGNED_IN_2020)]
     if timestamp_at:
@@ -376,6 +468,13 @@ def make_pki(folder):
     pki.issue("other-publisher", "/CN=Other Publisher/O=Elsewhere", "code_signer", "other-root")
     pki.issue("other-tsa", "/CN=Other Timestamp Authority/O=Elsewhere", "timestamp_authority", "other-root")
     pki.bundle(os.path.join(folder, "anchors.pem"), "root", "direct")
+    pki.bundle(pki.path("publisher-to-root", ".chain"), "publisher", "issuing", "root")
+    pki.bundle(pki.path("issuing-to-root", ".pem"), "issuing", "root")
+    pki.bundle(pki.path("issuing-and-other-root", ".pem"), "issuing", "other-root")
+    crl = pki.path("issuing", ".crl.pem")
+    run("openssl", "ca", "-config", pki.config, "-batch", "-gencrl", "-crldays", "30", "-cert", pki.path("issuing", ".pem"),
+        "-keyfile", pki.path("issuing", ".key"), "-out", crl)
+    run("openssl", "crl", "-in", crl, "-outform", "DER", "-out", pki.path("issuing", ".crl"))
     pki.bundle(os.path.join(folder, "root.pem"), "root")
     for name, parts in {"publisher": ("publisher", "issuing"), "mailer": ("mailer", "issuing"),
                         "expired": ("expired", "issuing"), "web-publisher": ("web-publisher", "web"),
@@ -414,6 +513,33 @@ def make_pe_fixtures(pki, folder):
     add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned-late.exe"), "tsa", "220101000000Z")
     add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned-untrusted.exe"), "other-tsa",
                           "200601000000Z")
+
+    # What real signers add beside the signature, then bytes that no digest covers added to
+    # it, at the top level, in a timestamp token and in a nested signature.
+    script = add_unsigned_attribute(attribute(SCRIPT_ATTRIBUTE_OID, der(0x04, SCRIPT)))
+    other_root = pki.path("other-root", ".pem")
+    sign_pe(pki, unsigned, os.path.join(pe, "with-root.exe"), "publisher", pki.path("publisher-to-root", ".chain"))
+    timestamped = sign("timestamped.exe", "publisher", timestamp_at=SIGNED_IN_2020, timestamp_authority="tsa")
+    nested = os.path.join(pe, "nested.exe")
+    sign_pe(pki, valid, nested, "publisher", pki.path("publisher", ".chain"), digest="sha384", nest=True)
+    sign_pe(pki, nested, os.path.join(pe, "nested-twice.exe"), "publisher", pki.path("publisher", ".chain"),
+            digest="sha512", nest=True)
+    edit_pe_signature(valid, os.path.join(pe, "script-attribute.exe"), script)
+    run("osslsigncode", "add", "-addUnauthenticatedBlob", "-in", valid, "-out", os.path.join(pe, "unauthenticated-blob.exe"))
+    sign("extra-certificate.exe", "publisher", cross_certificates=other_root)
+    edit_pe_signature(valid, os.path.join(pe, "revocation-list.exe"), edit_parts=add_revocation_list(pki.path("issuing", ".crl")))
+    add_counter_signature(pki, os.path.join(pe, "expired-countersigned.exe"), os.path.join(pe, "countersigned-twice.exe"),
+                          "tsa", "200601000000Z")
+    edit_pe_signature(timestamped, os.path.join(pe, "timestamp-script-attribute.exe"),
+                      in_unsigned_attribute(RFC3161_TIMESTAMP_OID, script))
+    # A token stamped in turn carries bytes its authority's signature does not cover.
+    edit_pe_signature(timestamped, os.path.join(pe, "timestamp-stamped.exe"), stamp_the_stamp)
+    edit_pe_signature(timestamped, os.path.join(pe, "timestamp-extra-certificate.exe"),
+                      in_unsigned_attribute(RFC3161_TIMESTAMP_OID, edit_parts=add_certificates(other_root)))
+    edit_pe_signature(nested, os.path.join(pe, "nested-script-attribute.exe"),
+                      in_unsigned_attribute(NESTED_SIGNATURE_OID, script))
+    sign_pe(pki, valid, os.path.join(pe, "nested-extra-certificate.exe"), "publisher", pki.path("publisher", ".chain"),
+            digest="sha384", nest=True, cross_certificates=other_root)
 
     entry, offset, size = certificate_table(valid)
     signature_end = offset + 8 + der_length(open(valid, "rb").read(), offset + 8)
@@ -486,6 +612,13 @@ def make_script_fixtures(pki, folder):
     sign("embedded-content.sh", "publisher", extra_certificates=issuing, detached=False)
     sign("not-yet-valid.sh", "future", extra_certificates=issuing)
     with_two_signers(attributes, os.path.join(scripts, "two-signers.sh"))
+    sign("with-root.sh", "publisher", extra_certificates=pki.path("issuing-to-root", ".pem"))
+    sign("extra-certificate.sh", "publisher", extra_certificates=pki.path("issuing-and-other-root", ".pem"))
+    for name, edit_signer, edit_parts in [
+            ("script-attribute.sh", add_unsigned_attribute(attribute(SCRIPT_ATTRIBUTE_OID, der(0x04, SCRIPT))), None),
+            ("revocation-list.sh", None, add_revocation_list(pki.path("issuing", ".crl")))]:
+        signed_content, signature = split_appended(valid)
+        write_appended(os.path.join(scripts, name), signed_content, edited_signature(signature, edit_signer, edit_parts))
     # Signed as an Authenticode SpcIndirectDataContent while the content is plain data.
     with_signed_content_type(pki, attributes, os.path.join(scripts, "content-type-mismatch.sh"), "publisher",
                              "1.3.6.1.4.1.311.2.1.4")

@@ -104,6 +104,26 @@ const TPeCase PeCases[] = {
     {"optional-header-size.exe", "malformed PE header", TOsslsigncode::Refuses, ""},
     // Without a PE header inside the file it is no PE image, and carries no appended signature.
     {"pe-header-outside.exe", "no signature", TOsslsigncode::Refuses, ""},
+    // What real signers add beside their signature passes: the root, a timestamp, nested
+    // signatures (the second one as a second value of the same attribute).
+    {"with-root.exe", "valid", TOsslsigncode::Accepts},
+    {"timestamped.exe", "valid", TOsslsigncode::Accepts},
+    {"nested.exe", "valid", TOsslsigncode::Accepts},
+    {"nested-twice.exe", "valid", TOsslsigncode::Accepts},
+    // Bytes that no digest covers, added to a valid signature (osslsigncode does not look):
+    // script in an unsigned attribute, osslsigncode's own unauthenticated blob, a certificate
+    // of no chain, a revocation list; then the same inside a timestamp token and a nested
+    // signature; and a second timestamp attribute.
+    {"script-attribute.exe", "unsigned attribute not allowed", TOsslsigncode::Accepts},
+    {"unauthenticated-blob.exe", "unsigned attribute not allowed", TOsslsigncode::Accepts},
+    {"extra-certificate.exe", "certificate outside the signer's chain", TOsslsigncode::Accepts},
+    {"revocation-list.exe", "revocation list in signature", TOsslsigncode::Accepts},
+    {"timestamp-script-attribute.exe", "unsigned attribute not allowed", TOsslsigncode::Accepts},
+    {"timestamp-stamped.exe", "unsigned attribute not allowed", TOsslsigncode::Accepts},
+    {"timestamp-extra-certificate.exe", "certificate outside the signer's chain", TOsslsigncode::Accepts},
+    {"nested-script-attribute.exe", "unsigned attribute not allowed", TOsslsigncode::Accepts},
+    {"nested-extra-certificate.exe", "certificate outside the signer's chain", TOsslsigncode::Accepts},
+    {"countersigned-twice.exe", "unsigned attribute repeated", TOsslsigncode::Refuses, ExpiredPublisher},
 };
 
 TEST_F(TrustTest, AuthenticodeSignedImages) {
@@ -156,6 +176,10 @@ const TScriptCase ScriptCases[] = {
     {"length-short.sh", "signature unreadable", ""},
     {"id-type.sh", "unsupported signature type", ""},
     {"info-block.sh", "signature info block invalid", ""},
+    {"with-root.sh", "valid"},
+    {"extra-certificate.sh", "certificate outside the signer's chain"},
+    {"script-attribute.sh", "unsigned attribute not allowed"},
+    {"revocation-list.sh", "revocation list in signature"},
 };
 
 TEST_F(TrustTest, SignedLengthIsWhatTheSignatureVouchesFor) {
@@ -295,6 +319,8 @@ TEST_F(TrustTest, AnchorNeedNotBeARoot) {
   std::string Reason;
   ASSERT_TRUE(trust::UseTrustStoreFile((FixtureFolder() / "pki/issuing.pem").string(), Reason)) << Reason;
   EXPECT_TRUE(VerifyPath(FixtureFolder() / "pe/valid.exe").Valid);
+  // The root the signature carries above that anchor is still part of the signer's chain.
+  EXPECT_EQ(VerifyPath(FixtureFolder() / "pe/with-root.exe").Reason, "valid");
   EXPECT_EQ(VerifyPath(FixtureFolder() / "scripts/anchor-without-certificates.sh").Reason, "signer certificate not found");
 }
 

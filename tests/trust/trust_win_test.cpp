@@ -69,6 +69,20 @@ TEST(WindowsTrust, SameVerdictsAsOnLinux) {
       {"certificate-type.exe", false},
       {"certificate-revision.exe", false},
       {"pe-header-outside.exe", false},
+      {"with-root.exe", true},
+      {"timestamped.exe", true},
+      {"nested.exe", true},
+      {"nested-twice.exe", true},
+      {"script-attribute.exe", false},
+      {"unauthenticated-blob.exe", false},
+      {"extra-certificate.exe", false},
+      {"revocation-list.exe", false},
+      {"timestamp-script-attribute.exe", false},
+      {"timestamp-stamped.exe", false},
+      {"timestamp-extra-certificate.exe", false},
+      {"nested-script-attribute.exe", false},
+      {"nested-extra-certificate.exe", false},
+      {"countersigned-twice.exe", false},
   };
   for (const auto& Case : Cases) {
     const trust::TTrustResult Result = Verify(Case.File);
