@@ -20,9 +20,10 @@ try), less
   KnownDLLs' own dependencies, in the same section; under Wine, its builtins' dependencies
   (version, zlib1 ...), searched for in the program's folder too, which no entry point can
   prevent and Windows does not do;
-- what Wine's own libraries load through their delay-load imports, which Wine resolves with
-  the ordinary search order whatever the process's default directories are (WINE_DELAY_LOADS:
-  its wintrust loads imagehlp, whose import of dbghelp was seen taken from beside the program).
+- what Wine's own libraries load through their delay-load imports (between a relayed call of
+  ntdll.LdrResolveDelayLoadedAPI and its return), which Wine 8 resolves with the ordinary
+  search order whatever the process's default directories are (its crypt32 took cryptnet,
+  its imagehlp dbghelp from beside the program); Windows' ntdll keeps to those directories.
 """
 import re
 import subprocess
@@ -37,10 +38,9 @@ KNOWN_DLLS = {
     "wldap32", "ws2_32", "ntdll",
 }
 
-WINE_DELAY_LOADS = {"dbghelp"}
-
 LOADED = re.compile(r'^([0-9a-f]+):[0-9a-f]+:trace:loaddll:\w+ Loaded L"(?:.*\\)?([^"\\]+)"', re.I)
 STARTED = re.compile(r"^([0-9a-f]+):[0-9a-f]+:Starting thread proc")
+DELAY_CALL = re.compile(r"^([0-9a-f]+:[0-9a-f]+):(Call|Ret)  ?ntdll\.LdrResolveDelayLoadedAPI\(")
 FIRST_CALL = re.compile(r"^([0-9a-f]+):[0-9a-f]+:Call KERNEL32\.SetDefaultDllDirectories\(00000800\)")
 
 
@@ -67,31 +67,38 @@ def to_plant(trace, program, extra):
     if pid is None:
         sys.exit(f"{trace}: {name} was never loaded")
 
-    before_entry, after_entry = set(), set()
+    before_entry, after_entry, wine_delay_loads = set(), set(), set()
+    resolving = {}  # thread: depth of Wine's delay-load resolution
     state = "loading"  # then "started" (entry reached), then "restricted" (first call seen)
     for line in lines:
         if not line.startswith(pid + ":"):
             continue
-        loaded = LOADED.match(line)
-        if loaded:
+        loaded, delay = LOADED.match(line), DELAY_CALL.match(line)
+        if delay:
+            thread = delay.group(1)
+            resolving[thread] = resolving.get(thread, 0) + (1 if delay.group(2) == "Call" else -1)
+        elif loaded:
             library = loaded.group(2).lower()
             if not library.endswith(".dll"):
                 continue  # the program itself, Wine's drivers
             if state == "started":
                 sys.exit(f"{name} loaded {library} before restricting where libraries come from")
+            thread = line.split(":trace:", 1)[0]
+            if resolving.get(thread, 0) > 0:
+                wine_delay_loads.add(library.removesuffix(".dll"))
             (before_entry if state == "loading" else after_entry).add(library.removesuffix(".dll"))
         elif STARTED.match(line) and state == "loading":
             state = "started"
         elif FIRST_CALL.match(line) and state == "started":
             state = "restricted"
-        elif state == "started" and ":Call " in line:
+        elif state == "started" and ":Call " in line and not delay:
             sys.exit(f"{name}: the first call was not SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32): {line}")
     if state != "restricted":
         sys.exit(f"{name} never called SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) first")
 
     own = imports(program)
     wine_dependencies = before_entry - own
-    names = (before_entry | after_entry | {e.lower() for e in extra}) - KNOWN_DLLS - wine_dependencies - WINE_DELAY_LOADS
+    names = (before_entry | after_entry | {e.lower() for e in extra}) - KNOWN_DLLS - wine_dependencies - wine_delay_loads
     print("\n".join(sorted(names)))
 
 

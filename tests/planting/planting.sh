@@ -4,7 +4,7 @@
 #
 # check_imports PROGRAM: fails unless the program imports at load time only KnownDLLs and
 #   common controls 6 (library_loads.py).
-# traced_run NAME=VALUE... PROGRAM...: a normal run whose trace (stderr) libraries_to_plant
+# tracing: the NAME=VALUE for a normal run whose Wine trace (its stderr) libraries_to_plant
 #   reads.
 # libraries_to_plant TRACE PROGRAM: the names to plant, one a line (library_loads.py).
 # plant_libraries FOLDER RECORDING_LIBRARY NAME...: the recording library (built from
@@ -18,6 +18,8 @@
 # so the KnownDLLs are never planted here; and the delay-load hook's LoadLibraryExA with
 # LOAD_LIBRARY_SEARCH_SYSTEM32 is exercised here, but not Windows' own loader's handling of it.
 planting_dir=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=scripts/wine_env.sh
+source "$planting_dir/../../scripts/wine_env.sh"
 
 # Names of the original attack and of libraries commonly planted beside programs.
 planting_names="wininet wintrust crypt32 windowscodecs msimg32 version uxtheme dwmapi cryptbase
@@ -28,12 +30,12 @@ check_imports() {
   python3 "$planting_dir/library_loads.py" check-imports "$1"
 }
 
-# The entry point's first call shows in the trace as a relayed call; only that function is
-# relayed, so the trace stays small.
-traced_run() {
+# The entry point's first call, and Wine's own delay-loads, show in the trace as relayed calls;
+# only those functions are relayed, so the trace stays small.
+tracing() {
   timeout 60 "$wine" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
-    /d 'kernel32.SetDefaultDllDirectories' /f >/dev/null 2>&1
-  env WINEDEBUG=+pid,+loaddll,+relay "$@"
+    /d 'kernel32.SetDefaultDllDirectories;ntdll.LdrResolveDelayLoadedAPI' /f >/dev/null 2>&1
+  echo WINEDEBUG=+pid,+loaddll,+relay
 }
 
 libraries_to_plant() {
@@ -54,6 +56,6 @@ planted_overrides() {
 
 check_nothing_loaded() {
   local marks
-  marks=$(cd "$1" && ls -- *.loaded 2>/dev/null | sed 's/\.loaded$//' | tr '\n' ' ')
+  marks=$(find "$1" -maxdepth 1 -name '*.loaded' -printf '%f ' | sed 's/\.loaded / /g')
   [ -z "$marks" ] || { echo "loaded from beside the program: $marks" >&2; return 1; }
 }
