@@ -68,7 +68,8 @@ plant_libraries "$work/program" "$build/tests/recording_library.dll" $planted
 rm -f "$record" "$work/out/setup.exe"
 # shellcheck disable=SC2086
 check WINEDLLOVERRIDES="$(planted_overrides $planted)" ||
-  { cat "$work/check.log"; echo "launch test: with planted libraries, the signed installer was not started"; exit 1; }
+  { cat "$work/check.log"; check_nothing_loaded "$work/program" || true
+    echo "launch test: with planted libraries, the signed installer was not started"; exit 1; }
 started_with_parameters
 check_nothing_loaded "$work/program"
 
