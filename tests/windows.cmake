@@ -23,6 +23,10 @@ updater_add_test(engine_tests engine/engine_fixture.cpp engine/check_sequence_te
 updater_add_test(trust_tests trust/trust_win_test.cpp)
 # The installer that webupdate.exe check starts in the launch test.
 add_executable(record_start launch_win/record_start_main.cpp)
+# The library planted beside the programs under the names of system libraries (planting/).
+add_library(recording_library SHARED planting/recording_library.c)
+set_target_properties(recording_library PROPERTIES PREFIX "")
+target_link_options(recording_library PRIVATE -static)
 # The HTTP client on WinINet against a real server on 127.0.0.1: the tests of the POSIX
 # client that hold for both, the receive floor with a short window through the Windows
 # client's own setting.

@@ -31,7 +31,7 @@ struct TRequestHandle::TCompletion {
   DWORD Available = 0;
   char Buffer[ReadBufferBytes];
   // Both reads deliver their count to Read.dwBufferLength.
-  INTERNET_BUFFERSA Read{sizeof(INTERNET_BUFFERSA)};
+  INTERNET_BUFFERSA Read{sizeof(INTERNET_BUFFERSA), nullptr, nullptr, 0, 0, nullptr, 0, 0, 0, 0};
 };
 
 TSharedHandle OpenAsyncSession(const wchar_t* Agent) {

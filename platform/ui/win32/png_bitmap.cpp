@@ -40,9 +40,15 @@ TBitmapPtr DecodePng(std::span<const std::uint8_t> Png, SIZE& Size) {
   IWICBitmapFrameDecode* RawFrame = nullptr;
   if (FAILED(Decoder->GetFrame(0, &RawFrame))) return nullptr;
   const TComPtr<IWICBitmapFrameDecode> Frame(RawFrame);
-  IWICBitmapSource* RawPixels = nullptr;
-  if (FAILED(::WICConvertBitmapSource(GUID_WICPixelFormat32bppPBGRA, Frame.get(), &RawPixels))) return nullptr;
-  const TComPtr<IWICBitmapSource> Pixels(RawPixels);
+  // The factory's converter, not WICConvertBitmapSource: that one is an export of
+  // WindowsCodecs.dll, which the program would then import from beside itself.
+  IWICFormatConverter* RawPixels = nullptr;
+  if (FAILED(Factory->CreateFormatConverter(&RawPixels))) return nullptr;
+  const TComPtr<IWICFormatConverter> Pixels(RawPixels);
+  if (FAILED(Pixels->Initialize(Frame.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                WICBitmapPaletteTypeCustom))) {
+    return nullptr;
+  }
   UINT Width = 0;
   UINT Height = 0;
   if (FAILED(Pixels->GetSize(&Width, &Height)) || Width == 0 || Height == 0 || Width > 65536 || Height > 65536) {

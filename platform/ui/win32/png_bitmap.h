@@ -10,7 +10,7 @@
 
 namespace ui::win32 {
 
-// The picture as a 32-bit top-down DIB section with premultiplied alpha, as AlphaBlend
+// The picture as a 32-bit top-down DIB section with premultiplied alpha, as GdiAlphaBlend
 // takes it; null when the data does not decode. Needs COM on the calling thread.
 TBitmapPtr DecodePng(std::span<const std::uint8_t> Png, SIZE& Size);
 

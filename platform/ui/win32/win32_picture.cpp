@@ -49,7 +49,8 @@ class TWin32Picture final : public TChildPeer<TImagePeer>, private TWindowProced
     const HDC Memory = ::CreateCompatibleDC(DC);
     const HGDIOBJ Old = ::SelectObject(Memory, FBitmap.get());
     const BLENDFUNCTION Blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ::AlphaBlend(DC, 0, 0, FSize.cx, FSize.cy, Memory, 0, 0, FSize.cx, FSize.cy, Blend);
+    // gdi32's own AlphaBlend (msimg32's forwards to it): gdi32 is a KnownDLL, msimg32 is not.
+    ::GdiAlphaBlend(DC, 0, 0, FSize.cx, FSize.cy, Memory, 0, 0, FSize.cx, FSize.cy, Blend);
     ::SelectObject(Memory, Old);
     ::DeleteDC(Memory);
   }
