@@ -110,7 +110,7 @@ fault launch "refused start not reported" webupdate/zuDownload.cpp 'DoCannotExec
 fault launch "installer started in this process's folder" webupdate/zuDownload.cpp \
   'sys::FolderOf(FFileName), shell::ShowNormal' 'u"", shell::ShowNormal'
 fault launch "refused file removed before the host hears of it" webupdate/zuDownload.cpp \
-  'if (!Started) {' 'if (!Started) { DiscardDownload();'
+  'DoCannotExecute();' 'DiscardDownload(); DoCannotExecute();'
 fault launch "unsigned tail of a script run" platform/shell/file_to_start_posix.cpp \
   'if (Length < FSize && ftruncate(' 'if (false && ftruncate('
 fault launch "a file that is not the user's alone started" platform/shell/file_to_start_posix.cpp \

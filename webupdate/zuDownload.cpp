@@ -23,7 +23,7 @@ void TzuWebUpdate::DiscardDownload() {
 }
 
 void TzuWebUpdate::DownloadUpdate() {
-  FRunFolder = {};  // an earlier check's folder goes, unless it keeps that check's installer
+  FRunFolder = {};  // an earlier check's folder goes if it was left empty
   FCreatedFile = false;
   FFileName = GetClientFilePath();
   if (FOnGetClientFileName) FOnGetClientFileName(this, FFileName);
@@ -39,6 +39,7 @@ void TzuWebUpdate::DownloadUpdate() {
     if (FOnClientFileExists) FOnClientFileExists(this, FFileName, Overwrite);
     if (!Overwrite) {
       DoDownloadError();
+      DiscardDownload();  // the run's folder, should a host have named a file elsewhere
       return;
     }
   }
@@ -52,7 +53,10 @@ void TzuWebUpdate::DownloadUpdate() {
 }
 
 void TzuWebUpdate::LaunchUpdate() {
-  if (!FOptions.Contains(uoRunUpdate)) return;
+  if (!FOptions.Contains(uoRunUpdate)) {
+    FRunFolder.Keep();  // the file is the host's now
+    return;
+  }
   std::intptr_t Result = 0;
   {
     // The test reads exactly what the start runs: the user's own file that nobody else can
@@ -64,8 +68,9 @@ void TzuWebUpdate::LaunchUpdate() {
       Result = shell::StartFile(ui::Application().MainFormHandle(), u"open", FFileName, FRunParameters,
                                 sys::FolderOf(FFileName), shell::ShowNormal, &File, Trust.SignedLength);
   }  // closed: Windows removes no file that is open
-  const bool Started = static_cast<std::uintptr_t>(Result) > 32;
-  if (!Started) {
+  if (static_cast<std::uintptr_t>(Result) > 32) {
+    FRunFolder.Keep();  // the installer runs from it
+  } else {
     DoCannotExecute();
     DiscardDownload();
   }

@@ -58,7 +58,7 @@ std::string TypeRefusal(std::u16string_view File, TContent Content) {
   const std::u16string_view Name = File.substr(File.find_last_of(u"\\/") + 1);
   // The system would store, and the shell open, another name than the one tested here.
   if (Name.find(u':') != std::u16string_view::npos || Name.ends_with(u'.') || Name.ends_with(u' '))
-    return "the file's name is not one the system stores as given";
+    return "the name is not one the system stores as given";
   switch (Content) {
     case TContent::Program:
       return EndsWithIgnoringCase(Name, u".exe") ? "" : "a Windows program must be named .exe";

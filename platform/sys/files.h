@@ -24,8 +24,7 @@ std::u16string TempFolderPath();
 // and nothing left over from another run or another program is ever found there. On POSIX
 // systems mkdtemp makes it with mode 0700; on Windows CreateDirectoryW under a name drawn
 // from the system's random source, another name while one is taken. When the object goes
-// the folder goes too if it is empty then; a file kept in it (an installer that was started)
-// keeps it.
+// the folder goes too if it is empty then, unless it was kept.
 class TRunFolder {
  public:
   TRunFolder() = default;
@@ -40,6 +39,11 @@ class TRunFolder {
   explicit operator bool() const { return !FPath.empty(); }
   // The folder's path, ending in a path separator.
   const std::u16string& Path() const { return FPath; }
+  // Leaves the folder for good, for what it holds (an installer that was started): this
+  // object lets it go without touching it. On Windows even an attempt to remove a folder
+  // that is not empty opens it for deletion, and a program starting in it at that moment
+  // cannot open its working folder.
+  void Keep() { FPath.clear(); }
 
  private:
   explicit TRunFolder(std::u16string Path) : FPath(std::move(Path)) {}

@@ -91,7 +91,8 @@ TEST_F(EngineTest, TargetFolderIsUsedOnlyWhenItExists) {
   std::filesystem::create_directory(Folder.File("target"));
   const std::u16string Target = Folder.Text() + u"target";
   const std::u16string Temp = sys::TempFolderPath();
-  ASSERT_EQ(Temp.rfind(Folder.Text(), 0), 0u);
+  const std::u16string Inside = Folder.Text().substr(0, Folder.Text().size() - 1);  // any separator follows
+  ASSERT_EQ(Temp.rfind(Inside, 0), 0u);
   const struct {
     std::u16string TargetFolder;
     std::u16string Expected;  // empty: setup.bin in a new folder of the run's own

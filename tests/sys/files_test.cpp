@@ -123,16 +123,17 @@ TEST(Files, NewOutputFileNeverRemovesWhatHasTheName) {
 }
 
 // Every run has a new private folder inside the private temporary folder; it goes when it
-// is left empty and stays while it keeps a file.
+// is left empty, unless it was kept, and stays while it holds a file.
 TEST(Files, RunFolderIsNewPrivateAndGoesWhenLeftEmpty) {
   TTempFolder Base;
   testsupport::TTmpDirScope Tmp(Base.Path());
   const std::string Temp = sys::Utf16ToUtf8(sys::TempFolderPath());
-  std::string Kept;
+  std::string Kept, Holding;
   {
     sys::TRunFolder First = sys::TRunFolder::Make();
     sys::TRunFolder Second = sys::TRunFolder::Make();
-    ASSERT_TRUE(First && Second);
+    sys::TRunFolder Third = sys::TRunFolder::Make();
+    ASSERT_TRUE(First && Second && Third);
     EXPECT_NE(First.Path(), Second.Path());
     for (const sys::TRunFolder* Run : {&First, &Second}) {
       const std::string Path = sys::Utf16ToUtf8(Run->Path());
@@ -146,13 +147,17 @@ TEST(Files, RunFolderIsNewPrivateAndGoesWhenLeftEmpty) {
       EXPECT_EQ(Info.st_mode & 07777, 0700u);
     }
     Kept = sys::Utf16ToUtf8(Second.Path());
-    testsupport::WriteFileBytes(Kept + "setup.bin", "started installer");
+    Second.Keep();
+    EXPECT_FALSE(Second);
+    Holding = sys::Utf16ToUtf8(Third.Path());
+    testsupport::WriteFileBytes(Holding + "setup.bin", "started installer");
     const sys::TRunFolder Moved = std::move(First);
     EXPECT_FALSE(First);
   }
-  EXPECT_TRUE(std::filesystem::exists(Kept + "setup.bin"));
-  std::filesystem::remove(Kept + "setup.bin");
+  EXPECT_TRUE(std::filesystem::is_directory(Kept));
+  EXPECT_TRUE(std::filesystem::exists(Holding + "setup.bin"));
   std::filesystem::remove(Kept);
+  std::filesystem::remove_all(Holding);
   EXPECT_TRUE(std::filesystem::is_empty(Temp)) << "an empty run folder stayed";
 
   testsupport::TTmpDirScope Missing(Base.Path() / "missing");
