@@ -74,6 +74,7 @@ own=$(tr '\\' / <<<"$WINEPREFIX/drive_c/${worked_in#C:\\}")
 [ "$(ls -A "$own")" = demo-setup.exe ] || fail "beside the installer in $own: $(ls -A "$own" 2>&1)"
 temp=$(dirname "$own")
 rm -rf "$own"
+before=$(find "$temp" -maxdepth 1 -name 'run-*')
 
 echo "TamperedInstaller"
 python3 -c 'import sys; p=sys.argv[1]; d=bytearray(open(p,"rb").read()); d[0x400]^=1; open(p,"wb").write(d)' \
@@ -86,8 +87,7 @@ wait_for_exit "$updater" 60 || status=$?
 grep -q 'GET /download/demo-setup.exe' "$work/site.log" || fail "the installer was never fetched"
 sleep 1
 [ ! -e "$record" ] || fail "the tampered installer was started"
-left=$(find "$temp" -name 'run-*')
-[ -z "$left" ] || fail "the refused installer stayed: $left"
+[ "$(find "$temp" -maxdepth 1 -name 'run-*')" = "$before" ] || fail "the refused installer's folder stayed"
 kill "$site_pid"
 wait "$site_pid" 2>/dev/null || true
 

@@ -81,6 +81,7 @@ for run in 1 2; do
   [ "$(ls -A "$folder")" = setup.exe ] || fail "$folder holds '$(ls -A "$folder")'"
   [ "$own" != "${first:-}" ] || fail "two checks shared $own"
   first=$own
+  rm -rf "$folder"
 done
 target=(--target-folder "$(windows "$work/out")\\")
 
