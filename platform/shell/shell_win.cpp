@@ -16,7 +16,8 @@ namespace shell {
 
 namespace {
 
-// Exactly Count bytes at Offset, the file's position left alone.
+// Exactly Count bytes at Offset. On a handle for synchronous use the file's position moves
+// past them.
 bool ReadAt(HANDLE File, std::uint64_t Offset, void* Into, DWORD Count) {
   OVERLAPPED At{};
   At.Offset = static_cast<DWORD>(Offset);
@@ -81,6 +82,8 @@ TFileToStart::TFileToStart(std::u16string_view File) {
     return;
   }
   FRefusal = TypeRefusal(File, ContentOf(Handle));
+  // The signature test reads a file opened afresh: from its start.
+  if (FRefusal.empty() && !SetFilePointerEx(Handle, {}, nullptr, FILE_BEGIN)) FRefusal = "cannot read the file";
   if (!FRefusal.empty()) return;
   FSize = static_cast<std::uint64_t>(Size.QuadPart);
   FTested = std::move(Opened);
