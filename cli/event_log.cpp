@@ -4,7 +4,7 @@
 
 #include "cli/advice.h"
 #include "platform/inet/inet.h"
-#include "platform/sys/files.h"
+#include "platform/shell/shell.h"
 #include "platform/sys/text.h"
 
 namespace {
@@ -38,10 +38,11 @@ void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoi
   Engine.OnCannotExecute() = [&Out, &Outcome](ui::TObject*) {
     Outcome.CannotExecute = true;
     WriteLine(Out, Event("OnCannotExecute"));
-    // The engine keeps its verdict to itself; the same test on the same file gives it again.
-    const sys::TFileHandle Handle = sys::OpenForReading(Outcome.FileName);
+    // The engine keeps its verdict to itself; the same tests on the same file give it again:
+    // whether the file may be started at all (its type, its owner), then its signature.
+    const shell::TFileToStart File(Outcome.FileName);
     WriteSignatureLine(Out, Utf8(Outcome.FileName),
-                       Handle ? trust::VerifyFileSignature(Handle) : trust::TTrustResult{false, "cannot open file", "", 0});
+                       File ? trust::VerifyFileSignature(File.Tested()) : trust::TTrustResult{false, File.Refusal(), "", 0});
   };
   Engine.OnDownload() = [&Out, Choices](ui::TObject*, std::int32_t Total, std::int32_t Downloaded) {
     if (!Choices.Progress) return;

@@ -37,7 +37,7 @@ if [ "${DEMO_INSIDE:-}" != 1 ]; then
     -DUpdateSiteHost=127.0.0.1 -DUpdateTrustStore="$out/keys/publisher.pem" >/dev/null
   cmake --build "$build" -j "$(nproc)" --target updater webupdate_cli
   if [ -n "$windows" ]; then
-    # The demo installer: a Windows program that records its command line.
+    # The demo installer: a Windows program that records its command line and its folder.
     x86_64-w64-mingw32-g++-posix -O2 -static -o "$out/record_start.exe" tests/launch_win/record_start_main.cpp
     export DEMO_WINDOWS_INSTALLER=$out/record_start.exe
     # A Wine prefix of the demo's own; its server ends here, the one inside is another.
@@ -57,7 +57,8 @@ start_site "$out/site" "$out/site.log" 1m
 start_display
 export TMPDIR=$out/tmp
 mkdir -p "$TMPDIR"
-# Where the program puts its download: the private temporary folder, on Windows the user's.
+# Where the program puts its download: a new folder of the run's own inside the private
+# temporary folder, on Windows the user's.
 downloads=$TMPDIR
 [ -z "$windows" ] || downloads=$WINEPREFIX/drive_c/users
 page=127.0.0.1/download/version.html
@@ -100,7 +101,9 @@ echo "the installer's own record ($out/installer.log):"
 if [ ! -s "$out/installer.log" ]; then
   echo "  (the installer did not run)"
 elif [ -n "$windows" ]; then
-  echo "  started as: $(iconv -f UTF-16LE -t UTF-8 "$out/installer.log")"
+  record=$(iconv -f UTF-16LE -t UTF-8 "$out/installer.log")
+  echo "  started as: $(sed -n 2p <<<"$record")"
+  echo "  working folder: $(sed -n 1p <<<"$record")"
 else
   cat "$out/installer.log"
 fi

@@ -2,12 +2,13 @@
 # demo_site.sh DIR KEYS VERSION [RUN_PARAMETERS]: lays out a demo update site in DIR/site: the
 # information page download/version.html and a demo installer, download/demo-setup.sh, signed
 # with the key in KEYS (made by make_signing_key.sh). When started, the installer writes what
-# it was started with to DIR/installer.log. DEMO_INSTALLER_KIB=N pads the installer to about
-# N KiB (comment lines after its exit), so that its download can be watched.
-# With DEMO_WINDOWS_INSTALLER=PROGRAM.exe (a Windows program that writes its command line, in
-# UTF-16, into the file its first parameter names), the installer is that program with an
-# Authenticode signature, download/demo-setup.exe, and the page puts DIR/installer.log as
-# seen from Wine (Z:...) in front of the run parameters.
+# it was started with, and the folder it works in, to DIR/installer.log. DEMO_INSTALLER_KIB=N
+# pads the installer to about N KiB (comment lines after its exit), so that its download can
+# be watched. With DEMO_WINDOWS_INSTALLER=PROGRAM.exe (a Windows program that writes the
+# folder it works in and its command line, in UTF-16, into the file its first parameter
+# names), the installer is that program with an Authenticode signature,
+# download/demo-setup.exe, and the page puts DIR/installer.log as seen from Wine (Z:...) in
+# front of the run parameters.
 set -euo pipefail
 dir=$(realpath "$1")
 keys=$(realpath "$2")
@@ -22,6 +23,7 @@ script_installer() {
 # Demo installer: records how it was started, installs nothing.
 {
   echo "demo installer $version started (pid \$\$)"
+  echo "  working folder: \$(pwd -P)"
   for argument in "\$@"; do echo "  argument: \$argument"; done
 } >> '$dir/installer.log'
 exit 0

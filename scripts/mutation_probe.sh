@@ -120,8 +120,11 @@ fault trust "misaligned certificate table accepted" platform/trust/authenticode.
 fault trust "image digest not compared" platform/trust/authenticode.cpp \
   'if (!std::ranges::equal(Digest, Signed->Value))' 'if (false)'
 
-fault launch "refused start not reported" webupdate/zuDownload.cpp \
-  'if (static_cast<std::uintptr_t>(Result) <= 32) DoCannotExecute();' ''
+fault launch "refused start not reported" webupdate/zuDownload.cpp 'DoCannotExecute();' ''
+fault launch "installer started in this process's folder" webupdate/zuDownload.cpp \
+  'sys::FolderOf(FFileName), shell::ShowNormal' 'u"", shell::ShowNormal'
+fault launch "refused file removed before the host hears of it" webupdate/zuDownload.cpp \
+  'DoCannotExecute();' 'DiscardDownload(); DoCannotExecute();'
 fault launch "unsigned tail of a script run" platform/shell/file_to_start_posix.cpp \
   'if (Length < FSize && ftruncate(' 'if (false && ftruncate('
 fault launch "a file that is not the user's alone started" platform/shell/file_to_start_posix.cpp \
@@ -152,11 +155,17 @@ fault files "no fresh private folder when the usual name is taken" platform/sys/
 # O_TRUNC for O_EXCL alone differs only between the removal and the creation; this is the
 # plain open that truncates and writes whatever holds the name.
 fault files "download written through what holds its name" platform/sys/files_posix.cpp \
-  'if (unlink(Name.c_str()) != 0 && errno != ENOENT) ThrowLastError("cannot replace file");' \
-  'if ((FHandle = TFileHandle(::open(Name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)))) return;'
+  'if (Creation == ReplaceExisting && unlink(Name.c_str()) != 0 && errno != ENOENT)' \
+  'if ((FHandle = TFileHandle(::open(Name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)))) return; if (false)'
 fault files "opening for reading waits on a pipe" platform/sys/files_posix.cpp \
   'O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC' 'O_RDONLY | O_NOFOLLOW | O_CLOEXEC'
 fault files "no file path not reported" webupdate/zuDownload.cpp 'if (FFileName.empty()) {' 'if (false) {'
+fault files "download straight into the shared temporary folder" webupdate/zuDownload.cpp \
+  'return FRunFolder ? FRunFolder.Path() + Name : std::u16string{};' 'return sys::TempFolderPath() + Name;'
+fault files "refused or failed download kept" webupdate/zuDownload.cpp 'if (FCreatedFile) sys::RemoveFile(FFileName);' ''
+fault files "a file the download never wrote removed" webupdate/zuDownload.cpp \
+  'if (FCreatedFile) sys::RemoveFile(FFileName);' 'sys::RemoveFile(FFileName);'
+fault files "emptied run folder kept" platform/sys/files.cpp 'if (!FPath.empty()) RemoveEmptyFolder(FPath);' ''
 
 fault text "ANSI code page fixed" platform/sys/codepage_posix.cpp \
   'AppendAnsiText(Text, Bytes, Count, GetACP());' 'AppendAnsiText(Text, Bytes, Count, 1251);'

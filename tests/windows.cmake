@@ -18,7 +18,8 @@ endfunction()
 
 add_subdirectory(rules)
 # The engine against a real server on 127.0.0.1: the outcomes of a check, on WinINet.
-updater_add_test(engine_tests engine/engine_fixture.cpp engine/check_sequence_test.cpp engine/transfer_test.cpp)
+updater_add_test(engine_tests engine/engine_fixture.cpp engine/check_sequence_test.cpp engine/transfer_test.cpp
+  engine/download_test.cpp)
 # The signature test on the files the Linux test uses (TRUST_FIXTURES).
 updater_add_test(trust_tests trust/trust_win_test.cpp)
 # The installer that webupdate.exe check starts in the launch test.

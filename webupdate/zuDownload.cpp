@@ -9,11 +9,22 @@
 std::u16string TzuWebUpdate::GetClientFilePath() {
   const std::u16string Name = ClientFileNameOf(FClientFileName);
   if (sys::DirectoryExists(FTargetFolder)) return FTargetFolder + Name;
-  const std::u16string TempFolder = sys::TempFolderPath();
-  return TempFolder.empty() ? std::u16string{} : TempFolder + Name;
+  // The temporary folder is shared by everything the user runs: what earlier runs and
+  // other programs left there (a library an installer would load, say) must never sit
+  // beside the installer, and no name there is ours to replace. Each run has a new folder.
+  FRunFolder = sys::TRunFolder::Make();
+  return FRunFolder ? FRunFolder.Path() + Name : std::u16string{};
+}
+
+void TzuWebUpdate::DiscardDownload() {
+  if (FCreatedFile) sys::RemoveFile(FFileName);
+  FCreatedFile = false;
+  FRunFolder = {};
 }
 
 void TzuWebUpdate::DownloadUpdate() {
+  FRunFolder = {};  // an earlier check's folder goes if it was left empty
+  FCreatedFile = false;
   FFileName = GetClientFilePath();
   if (FOnGetClientFileName) FOnGetClientFileName(this, FFileName);
   FDownloadResult = false;
@@ -28,24 +39,40 @@ void TzuWebUpdate::DownloadUpdate() {
     if (FOnClientFileExists) FOnClientFileExists(this, FFileName, Overwrite);
     if (!Overwrite) {
       DoDownloadError();
+      DiscardDownload();  // the run's folder, should a host have named a file elsewhere
       return;
     }
   }
+  // Nothing can hold a name in the run's own new folder; a folder the host chose may hold an
+  // earlier download to replace.
+  FReplaceExisting = !(FRunFolder && FFileName.starts_with(FRunFolder.Path()));
   DoBeforeDownload(FFileName);
   Transfer(FUpdateURL, FUserName, FPassword, true, true, FFileName);
   DoAfterDownload(FFileName);
+  if (!FDownloadResult) DiscardDownload();
 }
 
 void TzuWebUpdate::LaunchUpdate() {
-  if (!FOptions.Contains(uoRunUpdate)) return;
-  // The test reads exactly what the start runs: the user's own file that nobody else can
-  // change, or for a program the private copy that then runs.
-  shell::TFileToStart File(FFileName);
-  const trust::TTrustResult Trust = File ? trust::VerifyFileSignature(File.Tested()) : trust::TTrustResult{};
-  const std::intptr_t Result =
-      Trust.Valid ? shell::StartFile(ui::Application().MainFormHandle(), u"open", FFileName, FRunParameters, u"",
-                                     shell::ShowNormal, &File, Trust.SignedLength)
-                  : 0;
-  if (static_cast<std::uintptr_t>(Result) <= 32) DoCannotExecute();
+  if (!FOptions.Contains(uoRunUpdate)) {
+    FRunFolder.Keep();  // the file is the host's now
+    return;
+  }
+  std::intptr_t Result = 0;
+  {
+    // The test reads exactly what the start runs: the user's own file that nobody else can
+    // change, or for a program the private copy that then runs. The installer works in its
+    // own folder, never in ours (a download folder holds whatever any page dropped there).
+    shell::TFileToStart File(FFileName);
+    const trust::TTrustResult Trust = File ? trust::VerifyFileSignature(File.Tested()) : trust::TTrustResult{};
+    if (Trust.Valid)
+      Result = shell::StartFile(ui::Application().MainFormHandle(), u"open", FFileName, FRunParameters,
+                                sys::FolderOf(FFileName), shell::ShowNormal, &File, Trust.SignedLength);
+  }  // closed: Windows removes no file that is open
+  if (static_cast<std::uintptr_t>(Result) > 32) {
+    FRunFolder.Keep();  // the installer runs from it
+  } else {
+    DoCannotExecute();
+    DiscardDownload();
+  }
   if (FOptions.Contains(uoTerminate)) ui::Application().Terminate();
 }

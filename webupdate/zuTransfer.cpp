@@ -86,12 +86,14 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
         throw std::invalid_argument("Content-Length is not an integer");
       FDownloadedSize = 0;
       std::optional<sys::TOutputFile> File;
-      if (ToFile) File.emplace(FileName);
+      if (ToFile) {
+        File.emplace(FileName, FReplaceExisting ? sys::TOutputFile::ReplaceExisting : sys::TOutputFile::CreateNew);
+        FCreatedFile = true;
+      }
 
       char Chunk[ChunkSize];
       for (;;) {
         if (FAborting) {
-          if (File) File->Close();  // keeps what has been written
           FDownloadResult = false;
           return;
         }

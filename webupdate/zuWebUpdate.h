@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sys/files.h"
 #include "platform/ui/component.h"
 #include "platform/ui/string_list.h"
 #include "webupdate/zuTextRules.h"
@@ -179,6 +180,10 @@ class TzuWebUpdate : public ui::TComponent {
   bool IsNewerVersion();
   void DownloadUpdate();
   void LaunchUpdate();
+  // Removes the file this check created and will not start, after the host's handlers
+  // have seen it, and the run's folder with it: nothing half-downloaded or refused stays
+  // where a later program could pick it up. A file the check never wrote stays.
+  void DiscardDownload();
 
   std::int32_t FVersion;
   std::unique_ptr<TzuProductInfo> FProductInfo;
@@ -219,4 +224,7 @@ class TzuWebUpdate : public ui::TComponent {
   std::uint64_t FDownloadedSize = 0;  // 64 bits: never wraps round to the announced length
   std::u16string FTargetFolder;
   std::uint32_t FHTTPPort = 0;
+  sys::TRunFolder FRunFolder;     // this check's folder when the target folder is not used
+  bool FReplaceExisting = false;  // the download may replace what has its name
+  bool FCreatedFile = false;      // the download's file was created by this check
 };

@@ -75,11 +75,18 @@ TFileToStart::TFileToStart(std::u16string_view File) {
   sys::TFileHandle Opened = sys::OpenForReading(File);
   struct stat Info {};
   std::string Head;
-  if (!Opened || fstat(sys::Fd(Opened), &Info) != 0 || !IsOwnUnsharedFile(Info) || !ReadHead(sys::Fd(Opened), Head))
+  if (!Opened || fstat(sys::Fd(Opened), &Info) != 0 || !ReadHead(sys::Fd(Opened), Head)) {
+    FRefusal = "cannot open the file";
     return;
+  }
+  if (!IsOwnUnsharedFile(Info)) {
+    FRefusal = "not a file of the user's own that only the user can write";
+    return;
+  }
   FSize = static_cast<std::uint64_t>(Info.st_size);
   FIsCopy = IsElfImage(Head) || IsScript(Head);
   FTested = FIsCopy ? PrivateCopy(sys::Fd(Opened), FSize) : std::move(Opened);
+  if (!FTested) FRefusal = "cannot make a private copy of the program";
 }
 
 bool TFileToStart::KeepOnly(std::uint64_t Length) {

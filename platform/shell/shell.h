@@ -2,6 +2,7 @@
 // Starting a file the way the desktop's shell does ("open").
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/sys/files.h"
@@ -29,12 +30,19 @@ constexpr std::intptr_t ErrNoAssociation = 31;
 // exist), and the test reads the copy: that copy is what runs, cut to the verified length,
 // since a script's interpreter would read on into a signature appended to it, which nobody
 // signed.
+// On Windows the shell chooses how to run a file by its name, which the page chose: a file
+// is taken only when its content is what its name makes the shell run, a program (a PE
+// image, "MZ" and "PE\0\0") named ".exe", a Windows Installer package (a compound file)
+// named ".msi", in any letter case; and only under a name the system stores as given (no
+// ':' of an alternate stream, no trailing dot or space, which the system would drop).
 class TFileToStart {
  public:
   explicit TFileToStart(std::u16string_view File);
 
   // False when the file may not be tested and started (see above); nothing is then started.
   explicit operator bool() const { return static_cast<bool>(FTested); }
+  // Why the file may not be started, for a person to read; empty when it may.
+  const std::string& Refusal() const { return FRefusal; }
   // What the signature test reads: the private copy of a program, else the file itself.
   const sys::TFileHandle& Tested() const { return FTested; }
   bool IsCopy() const { return FIsCopy; }
@@ -48,6 +56,7 @@ class TFileToStart {
 
  private:
   sys::TFileHandle FTested;
+  std::string FRefusal;
   bool FIsCopy = false;
   std::uint64_t FSize = 0;
 };

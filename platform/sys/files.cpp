@@ -1,5 +1,5 @@
-// What files.h does alike on every system: owning a file, buffering an output file. The
-// backends open, close and write.
+// What files.h does alike on every system: owning a file and a run's folder, buffering an
+// output file. The backends make, open, close, write and remove.
 
 #include "platform/sys/files.h"
 
@@ -17,6 +17,20 @@ TFileHandle::TNative TFileHandle::Release() {
   const TNative Native = FNative;
   FNative = None;
   return Native;
+}
+
+TRunFolder& TRunFolder::operator=(TRunFolder&& Other) noexcept {
+  if (this != &Other) {
+    RemoveIfEmpty();
+    FPath = std::move(Other.FPath);
+    Other.FPath.clear();
+  }
+  return *this;
+}
+
+void TRunFolder::RemoveIfEmpty() {
+  if (!FPath.empty()) RemoveEmptyFolder(FPath);
+  FPath.clear();
 }
 
 TOutputFile::~TOutputFile() {

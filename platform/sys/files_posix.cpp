@@ -52,6 +52,24 @@ std::u16string TempFolderPath() {
   return Fresh.empty() ? std::u16string{} : Utf8ToUtf16(Fresh + '/');
 }
 
+// The temporary folder is private already; mkdtemp's random name keeps one run's folder
+// apart from every other run's.
+TRunFolder TRunFolder::Make() {
+  const std::u16string Temp = TempFolderPath();
+  if (Temp.empty()) return {};
+  const std::string Made = MakeFreshFolder(Utf16ToUtf8(Temp) + "run-XXXXXX");
+  return Made.empty() ? TRunFolder{} : TRunFolder(Utf8ToUtf16(Made + '/'));
+}
+
+bool RemoveFile(std::u16string_view Path) { return !Path.empty() && unlink(Utf16ToUtf8(Path).c_str()) == 0; }
+
+bool RemoveEmptyFolder(std::u16string_view Path) { return !Path.empty() && rmdir(Utf16ToUtf8(Path).c_str()) == 0; }
+
+std::u16string FolderOf(std::u16string_view Path) {
+  const std::size_t Separator = Path.rfind(u'/');
+  return Separator == std::u16string_view::npos ? std::u16string{} : std::u16string(Path.substr(0, Separator + 1));
+}
+
 bool DirectoryExists(std::u16string_view Path) {
   struct stat Info{};
   return !Path.empty() && stat(Utf16ToUtf8(Path).c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
@@ -82,11 +100,12 @@ TFileHandle OpenForReading(std::u16string_view Path) {
   return File;
 }
 
-TOutputFile::TOutputFile(std::u16string_view Path) {
+TOutputFile::TOutputFile(std::u16string_view Path, TCreation Creation) {
   const std::string Name = Utf16ToUtf8(Path);
   // Truncating what is there would write into an inode that another user may have made and
   // still hold open. Removing a link removes the link, never what it points to.
-  if (unlink(Name.c_str()) != 0 && errno != ENOENT) ThrowLastError("cannot replace file");
+  if (Creation == ReplaceExisting && unlink(Name.c_str()) != 0 && errno != ENOENT)
+    ThrowLastError("cannot replace file");
   FHandle = TFileHandle(::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!FHandle) ThrowLastError("cannot create file");
   FBuffer.reserve(BufferSize);

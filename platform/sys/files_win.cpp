@@ -1,4 +1,7 @@
 #include <windows.h>
+#include <ntsecapi.h>
+
+#include <cstdint>
 
 #include "platform/sys/files.h"
 #include "platform/sys/wide_win.h"
@@ -25,6 +28,35 @@ std::u16string TempFolderPath() {
   std::wstring Folder(Needed, L'\0');
   if (GetTempPathW(Needed, Folder.data()) == 0) return {};
   return FromWide(std::wstring_view(Folder.c_str()));
+}
+
+// The temporary folder is shared by everything the user runs, and a name there can be
+// foreseen and taken first: the folder's name comes from the system's random source
+// (advapi32, a library the system always loads from its own folder), and a name that is
+// taken is never used, whatever holds it.
+TRunFolder TRunFolder::Make() {
+  const std::u16string Temp = TempFolderPath();
+  if (Temp.empty()) return {};
+  constexpr int Attempts = 16;
+  for (int Attempt = 0; Attempt < Attempts; ++Attempt) {
+    std::uint64_t Random = 0;
+    if (!RtlGenRandom(&Random, sizeof Random)) return {};
+    std::u16string Name = u"run-";
+    for (int Shift = 60; Shift >= 0; Shift -= 4) Name += u"0123456789abcdef"[(Random >> Shift) & 0xF];
+    const std::u16string Folder = Temp + Name;
+    if (CreateDirectoryW(Wide(Folder).c_str(), nullptr)) return TRunFolder(Folder + u'\\');
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
+  }
+  return {};
+}
+
+bool RemoveFile(std::u16string_view Path) { return !Path.empty() && DeleteFileW(Wide(Path).c_str()); }
+
+bool RemoveEmptyFolder(std::u16string_view Path) { return !Path.empty() && RemoveDirectoryW(Wide(Path).c_str()); }
+
+std::u16string FolderOf(std::u16string_view Path) {
+  const std::size_t Separator = Path.find_last_of(u"\\/");
+  return Separator == std::u16string_view::npos ? std::u16string{} : std::u16string(Path.substr(0, Separator + 1));
 }
 
 bool DirectoryExists(std::u16string_view Path) {
@@ -56,10 +88,11 @@ TFileHandle OpenForReading(std::u16string_view Path) {
   return File;
 }
 
-TOutputFile::TOutputFile(std::u16string_view Path) {
+TOutputFile::TOutputFile(std::u16string_view Path, TCreation Creation) {
   const std::wstring Name = Wide(Path);
   // Whatever has the name goes first, so that the file is always a new one of our own.
-  if (!DeleteFileW(Name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) ThrowLastError("cannot replace file");
+  if (Creation == ReplaceExisting && !DeleteFileW(Name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    ThrowLastError("cannot replace file");
   FHandle = FileObject(CreateFileW(Name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!FHandle) ThrowLastError("cannot create file");

@@ -111,7 +111,7 @@ TEST_F(CommandLine, ExitStatusTellsARefusedInstallerAndNothingNewFromAFailure) {
   }
 }
 
-TEST_F(CommandLine, ARefusedInstallerIsFollowedByTheSignatureVerdict) {
+TEST_F(CommandLine, ARefusedInstallerIsFollowedByTheSignatureVerdictThenRemoved) {
   const TRun Run = RunWebUpdate("check --overwrite " + Common() + " 127.0.0.1/download/version.html");
   ASSERT_GE(Run.Lines.size(), 3u);
   const auto& Verdict = Run.Lines[Run.Lines.size() - 2];
@@ -119,6 +119,7 @@ TEST_F(CommandLine, ARefusedInstallerIsFollowedByTheSignatureVerdict) {
   EXPECT_EQ(Verdict["file"], Folder.File("setup.bin").string());
   EXPECT_EQ(Verdict["valid"], false);
   EXPECT_EQ(Verdict["reason"], "no signature");
+  EXPECT_FALSE(std::filesystem::exists(Folder.File("setup.bin"))) << "the refused file stayed";
 }
 
 TEST_F(CommandLine, WarnsOfWhatTheEngineTakesAsWritten) {

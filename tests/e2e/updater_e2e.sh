@@ -71,7 +71,15 @@ case $scenario in
     wait_for_exit "$pid" 60 || status=$?
     [ "$status" -eq 0 ] || fail "exit status $status"
     for _ in $(seq 100); do [ -s "$work/installer.log" ] && break; sleep 0.05; done
+    # A new private folder of the run's own inside the private temporary folder holds the
+    # installer, alone, and is its working folder.
+    installed=$(find "$TMPDIR" -name demo-setup.sh)
+    own=$(dirname "$installed")
+    [ "$(dirname "$own")" = "$TMPDIR/updater-$(id -u)" ] || fail "downloaded to $installed"
+    [ "$(stat -c %a "$own")" = 700 ] || fail "the run's folder $own is open to others"
+    [ "$(ls -A "$own")" = demo-setup.sh ] || fail "beside the installer: $(ls -A "$own")"
     expected="demo installer 3.1 started
+  working folder: $own
   argument: /S
   argument: two words
   argument: a;touch
@@ -107,6 +115,24 @@ case $scenario in
     [ ! -e "$work/installer.log" ] || fail "the installer ran"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
+    ;;
+  RefusedInstaller)
+    # One byte of the signed installer changed: it is never started, and nothing of it stays
+    # in the temporary folder, not even the run's folder.
+    "$scripts/demo_site.sh" "$work" "$keys" 3.1
+    sed -i 's/installs nothing/installs nothinG/' "$work/site/download/demo-setup.sh"
+    start_site "$work/site" "$work/site.log"
+    start_display
+    "$copy" &
+    pid=$!
+    wait_for_window "Update software" 10 || fail "no window"
+    status=0
+    wait_for_exit "$pid" 60 || status=$?
+    grep -q 'GET /download/demo-setup.sh' "$work/site.log" || fail "the installer was never fetched"
+    sleep 1
+    [ ! -e "$work/installer.log" ] || fail "the tampered installer ran"
+    left=$(find "$TMPDIR/updater-$(id -u)" -mindepth 1)
+    [ -z "$left" ] || fail "left in the temporary folder: $left"
     ;;
   VerifyFromACopy)
     printf '#!/bin/sh\nexit 0\n' >"$work/setup.sh"

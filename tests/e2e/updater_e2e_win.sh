@@ -3,7 +3,8 @@
 # 127.0.0.1 port 80 in a private network, in a display of its own: a signed installer is
 # downloaded and started with the page's parameters; with the site unreachable the error box
 # comes in the language of the system (Russian here) and the program ends after OK; a
-# tampered installer is never started. The program (BUILD/tests/e2e/updater_e2e.exe, built to
+# tampered installer is never started. The installer is downloaded into a new folder of the
+# run's own and works there; a refused one does not stay. The program (BUILD/tests/e2e/updater_e2e.exe, built to
 # trust only the root in BUILD/tests/e2e/keys) runs as a user has it: one file copied alone
 # into a download folder. Run by scripts/test_windows.sh, which sets Wine up (use_wine).
 set -euo pipefail
@@ -66,6 +67,14 @@ wait_for_exit "$updater" 60 || status=$?
 for _ in $(seq 100); do [ -s "$record" ] && break; sleep 0.1; done
 started=$(iconv -f UTF-16LE -t UTF-8 "$record" 2>/dev/null || true)
 [[ "$started" == *" $parameters" ]] || fail "installer started with '$started', not with '$parameters'"
+# It works in a new folder of the run's own inside the user's temporary folder, alone there.
+worked_in=$(head -n 1 <<<"$started")
+[[ "$worked_in" =~ ^C:\\.*\\run-[0-9a-f]{16}$ ]] || fail "the installer worked in '$worked_in'"
+own=$(tr '\\' / <<<"$WINEPREFIX/drive_c/${worked_in#C:\\}")
+[ "$(ls -A "$own")" = demo-setup.exe ] || fail "beside the installer in $own: $(ls -A "$own" 2>&1)"
+temp=$(dirname "$own")
+rm -rf "$own"
+before=$(find "$temp" -maxdepth 1 -name 'run-*')
 
 echo "TamperedInstaller"
 python3 -c 'import sys; p=sys.argv[1]; d=bytearray(open(p,"rb").read()); d[0x400]^=1; open(p,"wb").write(d)' \
@@ -78,6 +87,7 @@ wait_for_exit "$updater" 60 || status=$?
 grep -q 'GET /download/demo-setup.exe' "$work/site.log" || fail "the installer was never fetched"
 sleep 1
 [ ! -e "$record" ] || fail "the tampered installer was started"
+[ "$(find "$temp" -maxdepth 1 -name 'run-*')" = "$before" ] || fail "the refused installer's folder stayed"
 kill "$site_pid"
 wait "$site_pid" 2>/dev/null || true
 

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/sys/files.h"
@@ -80,6 +81,8 @@ TEST_F(EngineTest, PageNeverChoosesTheFolder) {
   }
 }
 
+// Without a target folder each check downloads into a new folder of its own inside the
+// private temporary folder, and the installer goes nowhere else.
 TEST_F(EngineTest, TargetFolderIsUsedOnlyWhenItExists) {
   testsupport::WriteFileBytes(Folder.File("a-file"), "");
   std::u16string Path;
@@ -87,23 +90,37 @@ TEST_F(EngineTest, TargetFolderIsUsedOnlyWhenItExists) {
   Engine.Options().Include(uoOverwrite);
   std::filesystem::create_directory(Folder.File("target"));
   const std::u16string Target = Folder.Text() + u"target";
+  const std::u16string Temp = sys::TempFolderPath();
+  const std::u16string Inside = Folder.Text().substr(0, Folder.Text().size() - 1);  // any separator follows
+  ASSERT_EQ(Temp.rfind(Inside, 0), 0u);
   const struct {
     std::u16string TargetFolder;
-    std::u16string Expected;
+    std::u16string Expected;  // empty: setup.bin in a new folder of the run's own
   } Cases[] = {
       {Target + u"/", Target + u"/setup.bin"},
       // Joined as given: without a trailing separator the name runs on.
       {Target, Target + u"setup.bin"},
-      {Folder.Text() + u"missing/", sys::TempFolderPath() + u"setup.bin"},
-      {Folder.Text() + u"a-file", sys::TempFolderPath() + u"setup.bin"},
-      {u"", sys::TempFolderPath() + u"setup.bin"},
+      {Folder.Text() + u"missing/", u""},
+      {Folder.Text() + u"a-file", u""},
+      {u"", u""},
   };
+  std::set<std::u16string> RunFolders;
   for (const auto& Case : Cases) {
     Engine.TargetFolder() = Case.TargetFolder;
     EXPECT_TRUE(Engine.CheckForAnUpdate());
-    EXPECT_EQ(Path, Case.Expected);
+    if (!Case.Expected.empty()) {
+      EXPECT_EQ(Path, Case.Expected);
+      continue;
+    }
+    const std::u16string RunFolder = sys::FolderOf(Path);
+    EXPECT_EQ(Path, RunFolder + u"setup.bin");
+    EXPECT_EQ(RunFolder.rfind(Temp, 0), 0u);
+    EXPECT_EQ(sys::FolderOf(RunFolder.substr(0, RunFolder.size() - 1)), Temp) << "directly inside it";
+    EXPECT_TRUE(RunFolders.insert(RunFolder).second) << "a folder used twice";
+    EXPECT_EQ(testsupport::ReadFileBytes(std::filesystem::path(Path)), "update file bytes");
   }
-  EXPECT_EQ(sys::TempFolderPath().rfind(Folder.Text(), 0), 0u);
+  EXPECT_EQ(RunFolders.size(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Temp + u"setup.bin")));
 }
 
 }  // namespace

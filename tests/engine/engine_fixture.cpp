@@ -1,5 +1,7 @@
 #include "tests/engine/engine_fixture.h"
 
+#include <filesystem>
+
 #include "platform/sys/text.h"
 
 namespace enginetest {
@@ -56,7 +58,13 @@ void TEventLog::Attach(TzuWebUpdate& Engine) {
     Add(Engine, "OnClientFileExists");
   };
   Engine.OnBeforeDownload() = [this, &Engine](ui::TObject*, const std::u16string&) { Add(Engine, "OnBeforeDownload"); };
-  Engine.OnAfterDownload() = [this, &Engine](ui::TObject*, const std::u16string&) { Add(Engine, "OnAfterDownload"); };
+  Engine.OnAfterDownload() = [this, &Engine](ui::TObject*, const std::u16string& FileName) {
+    Add(Engine, "OnAfterDownload");
+    const std::filesystem::path File(FileName);
+    FileAtAfterDownload.reset();
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(File)))
+      FileAtAfterDownload = testsupport::ReadFileBytes(File);
+  };
 }
 
 EngineTest::EngineTest() {

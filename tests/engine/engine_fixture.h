@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ class TEventLog {
   std::vector<std::int32_t> Totals;      // Total of every OnDownload, in order
   bool CanUpdate = true;
   bool ActiveInEveryHandler = true;
+  // What the named file held when OnAfterDownload fired: a host sees it there, whatever
+  // the engine does with it afterwards. Nothing when it was no regular file.
+  std::optional<std::string> FileAtAfterDownload;
 
  private:
   void Add(TzuWebUpdate& Engine, const std::string& Name);

@@ -24,8 +24,9 @@ LaunchTest::LaunchTest() {
 }
 
 std::string LaunchTest::InstallerScript(const std::string& Head) const {
-  return Head + "# an installer for the launch tests\nline=$(printf '[%s]' \"$@\")\necho \"$line\" >> '" +
-         StartLog().string() + "'\nexit 0\n";  // the signature follows the script's last line
+  return Head + "# an installer for the launch tests\npwd -P > '" + Folder.File("start-folder").string() +
+         "'\nline=$(printf '[%s]' \"$@\")\necho \"$line\" >> '" + StartLog().string() +
+         "'\nexit 0\n";  // the signature follows the script's last line
 }
 
 std::string LaunchTest::Signed(const std::string& Script) const {

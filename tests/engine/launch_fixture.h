@@ -10,7 +10,7 @@
 namespace enginetest {
 
 // Installers that record each start as one line of their arguments, in brackets, in a log
-// beside them; signed by a publisher whose root only this test program trusts, made for the
+// beside them, and the folder they worked in; signed by a publisher whose root only this test program trusts, made for the
 // run.
 class LaunchTest : public EngineTest {
  public:
@@ -20,6 +20,8 @@ class LaunchTest : public EngineTest {
   LaunchTest();
 
   std::filesystem::path StartLog() const { return Folder.File("starts.log"); }
+  // The folder the installer last worked in, as it saw it.
+  std::string StartFolder() const { return testsupport::ReadFileBytes(Folder.File("start-folder")); }
   // The installer's script text (before its signature), starting with Head.
   std::string InstallerScript(const std::string& Head = "#!/bin/sh\n") const;
   // Signs Script with the test's publisher key and returns the signed bytes.

@@ -205,8 +205,8 @@ TEST_F(LocalUserTest, ARacingWriterNeverGetsItsBytesStarted) {
 }
 
 // Another user made the private temporary folder's name first: the files go to a fresh
-// private folder of the user's own, the same for every check, and nothing reaches the
-// other user's entry.
+// private folder of the user's own, the same for every check, each check in a new folder
+// of its own inside it, and nothing reaches the other user's entry.
 TEST_F(LocalUserTest, ATemporaryFolderTakenByAnotherUserIsNeverUsed) {
   if (!CanActAsOtherUser()) GTEST_SKIP() << NeedsRoot;
   const std::string Usual = "updater-" + std::to_string(geteuid());
@@ -238,19 +238,47 @@ TEST_F(LocalUserTest, ATemporaryFolderTakenByAnotherUserIsNeverUsed) {
     EXPECT_TRUE(Check().Result);
     EXPECT_TRUE(Check().Result);
     ASSERT_EQ(Paths.size(), 2u);
-    EXPECT_EQ(Paths[0], Paths[1]);
-    const fs::path File = sys::Utf16ToUtf8(Paths[0]);
-    EXPECT_EQ(File.parent_path().string().rfind((Base / Usual).string() + "-", 0), 0u) << File;
-    const struct stat Fresh = LinkStatus(File.parent_path());
-    EXPECT_TRUE(S_ISDIR(Fresh.st_mode));
-    EXPECT_EQ(Fresh.st_uid, geteuid());
-    EXPECT_EQ(Fresh.st_mode & 07777, 0700u);
-    EXPECT_EQ(testsupport::ReadFileBytes(File), "update file bytes");
+    const fs::path First = sys::Utf16ToUtf8(Paths[0]), Second = sys::Utf16ToUtf8(Paths[1]);
+    EXPECT_NE(First.parent_path(), Second.parent_path());
+    EXPECT_EQ(First.parent_path().parent_path(), Second.parent_path().parent_path());
+    const fs::path Fresh = First.parent_path().parent_path();
+    EXPECT_EQ(Fresh.string().rfind((Base / Usual).string() + "-", 0), 0u) << First;
+    for (const fs::path& Folder : {Fresh, First.parent_path(), Second.parent_path()}) {
+      const struct stat Info = LinkStatus(Folder);
+      EXPECT_TRUE(S_ISDIR(Info.st_mode)) << Folder;
+      EXPECT_EQ(Info.st_uid, geteuid()) << Folder;
+      EXPECT_EQ(Info.st_mode & 07777, 0700u) << Folder;
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(First), "update file bytes");
     const struct stat After = LinkStatus(Base / Usual);
     EXPECT_EQ(After.st_ino, Taken.st_ino);
     EXPECT_EQ(After.st_uid, OtherUser);
     EXPECT_FALSE(fs::exists(Base / Usual / "setup.sh"));
   }
+}
+
+// The run's folder is new and private: another user, sharing the temporary folder, can
+// neither read it nor put a file into it (a library the installer would load) while the
+// download runs, and the installer works in it with nothing beside it.
+TEST_F(LocalUserTest, AnotherUserCannotPlantAFileBesideTheInstaller) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << NeedsRoot;
+  const fs::path Base = Folder.File("tmp");
+  fs::create_directory(Base);
+  fs::permissions(Base, fs::perms::all | fs::perms::sticky_bit);
+  const testsupport::TTmpDirScope Tmp(Base);
+  Engine.TargetFolder() = u"";
+  fs::path Own;
+  bool Reached = true;
+  Engine.OnBeforeDownload() = [&](ui::TObject*, const std::u16string& FileName) {
+    Own = fs::path(FileName).parent_path();
+    Reached = RunAsOtherUser("printf x > '" + (Own / "version.dll").string() + "'") ||
+              RunAsOtherUser("ls '" + Own.string() + "' >/dev/null");
+  };
+  const TOutcome Outcome = Check();
+  EXPECT_TRUE(Outcome.Started);
+  EXPECT_FALSE(Reached);
+  EXPECT_EQ(StartFolder(), Own.string() + "\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Own), {}), 1) << "only the installer is there";
 }
 
 // Without any private folder there is no place for the file: the host hears of it.
@@ -273,7 +301,7 @@ TEST_F(LocalUserTest, DiskFaultsEndTheCheckWithoutStartingAnything) {
     bool AsTemporaryFolder;  // else as TargetFolder
     Events Tail;
   } Cases[] = {
-      // An I/O error inside the transfer fires no OnDownloadError; what was written stays.
+      // An I/O error inside the transfer fires no OnDownloadError; what was written goes.
       {"full disk", false, false, {"OnBeforeDownload", "progress", "OnAfterDownload"}},
       {"read-only folder", true, false, {"OnBeforeDownload", "OnAfterDownload"}},
       {"read-only temporary folder", true, true, {"OnDownloadError"}},
@@ -288,9 +316,7 @@ TEST_F(LocalUserTest, DiskFaultsEndTheCheckWithoutStartingAnything) {
     EXPECT_FALSE(Outcome.Result);
     EXPECT_EQ(Outcome.Tail, Case.Tail);
     EXPECT_FALSE(Outcome.Started);
-    if (!Case.ReadOnly) {
-      EXPECT_LE(fs::file_size(Mount / "setup.sh"), 64u * 1024);
-    }
+    EXPECT_FALSE(fs::exists(Mount / "setup.sh"));
   }
 }
 

@@ -47,7 +47,7 @@ TEST_F(EngineTest, HostileDownloads) {
     THttpResponse Response;
     bool Result;
     bool DownloadError;
-    std::optional<std::string> File;  // nothing: no file was created
+    std::optional<std::string> File;  // as the host sees it at OnAfterDownload; nothing: none created
   } Cases[] = {
       // The client ends the body where the engine's reading of the length says: the first
       // 1000 bytes are the file, whatever the server sends after them.
@@ -80,10 +80,12 @@ TEST_F(EngineTest, HostileDownloads) {
     EXPECT_EQ(Engine.CheckForAnUpdate(), Case.Result);
     EXPECT_EQ(Count(Log.Events, "OnDownloadError"), Case.DownloadError ? 1 : 0);
     EXPECT_EQ(Log.Events.back(), "OnAfterDownload");
-    ASSERT_EQ(std::filesystem::exists(Folder.File("setup.bin")), Case.File.has_value());
+    ASSERT_EQ(Log.FileAtAfterDownload.has_value(), Case.File.has_value());
     if (Case.File) {
-      EXPECT_TRUE(DownloadedFile() == *Case.File) << DownloadedFile().size() << " bytes";
+      EXPECT_TRUE(*Log.FileAtAfterDownload == *Case.File) << Log.FileAtAfterDownload->size() << " bytes";
     }
+    // A failed download leaves nothing behind.
+    EXPECT_EQ(std::filesystem::exists(Folder.File("setup.bin")), Case.Result);
   }
 }
 
@@ -100,7 +102,7 @@ TEST_F(EngineTest, AbortFromTheWindowWhileTheServerStallsEndsTheWait) {
     std::optional<std::string> File;
   } Cases[] = {
       {"before the headers", BeforeHeaders, std::nullopt},
-      {"after the headers", AfterHeaders, ""},  // created, and closed empty
+      {"after the headers", AfterHeaders, ""},  // created, closed empty, then removed
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -116,10 +118,8 @@ TEST_F(EngineTest, AbortFromTheWindowWhileTheServerStallsEndsTheWait) {
     EXPECT_TRUE(Window->Active());
     EXPECT_EQ(Count(Log.Events, "OnDownloadError"), 0);
     EXPECT_EQ(Log.Events.back(), "OnAfterDownload");
-    ASSERT_EQ(std::filesystem::exists(Folder.File("setup.bin")), Case.File.has_value());
-    if (Case.File) {
-      EXPECT_EQ(DownloadedFile(), *Case.File);
-    }
+    EXPECT_EQ(Log.FileAtAfterDownload, Case.File);
+    EXPECT_FALSE(std::filesystem::exists(Folder.File("setup.bin")));
     delete Window;
   }
 }

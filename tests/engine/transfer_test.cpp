@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/sys/text.h"
 #include "tests/support/system_locale.h"
@@ -67,7 +68,7 @@ TEST_F(EngineTest, OnlyTheLow16BitsOfThePortCount) {
   EXPECT_TRUE(Engine.CheckForAnUpdate());
 }
 
-TEST_F(EngineTest, AbortFromProgressKeepsEveryReportedChunkInTheFile) {
+TEST_F(EngineTest, AbortFromProgressShowsEveryReportedChunkThenRemovesTheFile) {
   auto Response = testsupport::GeneratedPage(200000);
   Response.PieceSize = 4096;
   Server.Set("/download/setup.bin", Response);
@@ -82,7 +83,9 @@ TEST_F(EngineTest, AbortFromProgressKeepsEveryReportedChunkInTheFile) {
   ASSERT_FALSE(Log.Events.empty());
   EXPECT_EQ(Log.Events.back(), "OnAfterDownload");
   EXPECT_EQ(std::count(Log.Events.begin(), Log.Events.end(), "OnDownloadError"), 0);
-  const std::string File = DownloadedFile();
+  EXPECT_FALSE(std::filesystem::exists(Folder.File("setup.bin"))) << "the aborted download stayed";
+  ASSERT_TRUE(Log.FileAtAfterDownload);
+  const std::string& File = *Log.FileAtAfterDownload;
   ASSERT_EQ(File.size(), static_cast<std::size_t>(ReportedAtAbort));
   for (std::size_t I = 0; I < File.size(); ++I) ASSERT_EQ(File[I], testsupport::GeneratedByte(I)) << I;
 }
@@ -210,12 +213,14 @@ TEST_F(EngineTest, DownloadWithoutLengthLeavesAnExistingFileUntouched) {
   EXPECT_EQ(DownloadedFile(), "old bytes");
 }
 
-TEST_F(EngineTest, DownloadCutShortLeavesThePartialFile) {
+TEST_F(EngineTest, DownloadCutShortIsRemovedOnceTheHostHasSeenIt) {
   auto Response = testsupport::GeneratedPage(50000);
   Response.CutAfter = 20000;
   Server.Set("/download/setup.bin", Response);
   EXPECT_FALSE(Engine.CheckForAnUpdate());
-  EXPECT_EQ(DownloadedFile().size(), 20000u);
+  ASSERT_TRUE(Log.FileAtAfterDownload);
+  EXPECT_EQ(Log.FileAtAfterDownload->size(), 20000u);
+  EXPECT_FALSE(std::filesystem::exists(Folder.File("setup.bin")));
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST(Files, OutputFileIsAlwaysANewPrivateFile) {
   for (const char* Name : {"target", "link", "dangling", "fifo", "new"}) {
     SCOPED_TRACE(Name);
     {
-      sys::TOutputFile File(sys::Utf8ToUtf16(Folder.File(Name).string()));
+      sys::TOutputFile File(sys::Utf8ToUtf16(Folder.File(Name).string()), sys::TOutputFile::ReplaceExisting);
       File.Write("new", 3);
       File.Close();
     }
@@ -101,9 +101,74 @@ TEST(Files, OutputFileIsAlwaysANewPrivateFile) {
   EXPECT_STREQ(Old, "old content");
 
   std::filesystem::create_directory(Folder.File("folder"));
-  EXPECT_THROW(sys::TOutputFile(sys::Utf8ToUtf16(Folder.File("folder").string())), std::system_error);
+  EXPECT_THROW(sys::TOutputFile(sys::Utf8ToUtf16(Folder.File("folder").string()), sys::TOutputFile::ReplaceExisting),
+               std::system_error);
   EXPECT_TRUE(std::filesystem::is_directory(Folder.File("folder")));
-  EXPECT_THROW(sys::TOutputFile(Folder.Text() + u"missing/file"), std::system_error);
+  EXPECT_THROW(sys::TOutputFile(Folder.Text() + u"missing/file", sys::TOutputFile::ReplaceExisting), std::system_error);
+}
+
+// Without leave to replace, a taken name is an error and what holds it stays.
+TEST(Files, NewOutputFileNeverRemovesWhatHasTheName) {
+  TTempFolder Folder;
+  testsupport::WriteFileBytes(Folder.File("taken"), "someone's file");
+  std::filesystem::create_symlink(Folder.File("nowhere"), Folder.File("dangling"));
+  for (const char* Name : {"taken", "dangling"}) {
+    EXPECT_THROW(sys::TOutputFile(sys::Utf8ToUtf16(Folder.File(Name).string()), sys::TOutputFile::CreateNew),
+                 std::system_error)
+        << Name;
+  }
+  EXPECT_EQ(testsupport::ReadFileBytes(Folder.File("taken")), "someone's file");
+  EXPECT_TRUE(std::filesystem::is_symlink(Folder.File("dangling")));
+  EXPECT_FALSE(std::filesystem::exists(Folder.File("nowhere")));
+}
+
+// Every run has a new private folder inside the private temporary folder; it goes when it
+// is left empty, unless it was kept, and stays while it holds a file.
+TEST(Files, RunFolderIsNewPrivateAndGoesWhenLeftEmpty) {
+  TTempFolder Base;
+  testsupport::TTmpDirScope Tmp(Base.Path());
+  const std::string Temp = sys::Utf16ToUtf8(sys::TempFolderPath());
+  std::string Kept, Holding;
+  {
+    sys::TRunFolder First = sys::TRunFolder::Make();
+    sys::TRunFolder Second = sys::TRunFolder::Make();
+    sys::TRunFolder Third = sys::TRunFolder::Make();
+    ASSERT_TRUE(First && Second && Third);
+    EXPECT_NE(First.Path(), Second.Path());
+    for (const sys::TRunFolder* Run : {&First, &Second}) {
+      const std::string Path = sys::Utf16ToUtf8(Run->Path());
+      EXPECT_EQ(Path.rfind(Temp, 0), 0u) << Path;
+      EXPECT_EQ(Path.back(), '/');
+      EXPECT_EQ(Path.find('/', Temp.size()), Path.size() - 1) << "directly inside the temporary folder";
+      struct stat Info{};
+      ASSERT_EQ(lstat(Path.c_str(), &Info), 0);
+      EXPECT_TRUE(S_ISDIR(Info.st_mode));
+      EXPECT_EQ(Info.st_uid, geteuid());
+      EXPECT_EQ(Info.st_mode & 07777, 0700u);
+    }
+    Kept = sys::Utf16ToUtf8(Second.Path());
+    Second.Keep();
+    EXPECT_FALSE(Second);
+    Holding = sys::Utf16ToUtf8(Third.Path());
+    testsupport::WriteFileBytes(Holding + "setup.bin", "started installer");
+    const sys::TRunFolder Moved = std::move(First);
+    EXPECT_FALSE(First);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(Kept));
+  EXPECT_TRUE(std::filesystem::exists(Holding + "setup.bin"));
+  std::filesystem::remove(Kept);
+  std::filesystem::remove_all(Holding);
+  EXPECT_TRUE(std::filesystem::is_empty(Temp)) << "an empty run folder stayed";
+
+  testsupport::TTmpDirScope Missing(Base.Path() / "missing");
+  EXPECT_FALSE(sys::TRunFolder::Make());
+}
+
+TEST(Files, FolderOfAPath) {
+  EXPECT_EQ(sys::FolderOf(u"/tmp/run-x/setup.bin"), u"/tmp/run-x/");
+  EXPECT_EQ(sys::FolderOf(u"/setup.bin"), u"/");
+  EXPECT_EQ(sys::FolderOf(u"setup.bin"), u"");
+  EXPECT_EQ(sys::FolderOf(u"a\\b"), u"");  // a backslash is part of a POSIX name
 }
 
 TEST(Files, OpenForReadingTakesOnlyRegularFilesAndNeverWaits) {
@@ -122,7 +187,7 @@ TEST(Files, OutputFileKeepsLargeWritesInOrder) {
   TTempFolder Folder;
   std::string Expected;
   {
-    sys::TOutputFile File(sys::Utf8ToUtf16(Folder.File("big").string()));
+    sys::TOutputFile File(sys::Utf8ToUtf16(Folder.File("big").string()), sys::TOutputFile::CreateNew);
     for (int I = 0; I < 2000; ++I) {
       const std::string Piece(static_cast<std::size_t>(1 + (I * 7919) % 1025), static_cast<char>('a' + I % 26));
       File.Write(Piece.data(), Piece.size());

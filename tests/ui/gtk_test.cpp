@@ -474,6 +474,10 @@ TEST_F(GtkTest, WindowPaintsAndAbortsWhileADownloadStalls) {
   };
   bool DownloadError = false;
   Engine.OnDownloadError() = [&](ui::TObject*) { DownloadError = true; };
+  std::string AtAfterDownload;  // the aborted file is removed once its host has seen it
+  Engine.OnAfterDownload() = [&](ui::TObject*, const std::u16string&) {
+    AtAfterDownload = testsupport::ReadFileBytes(Folder.File("setup.bin"));
+  };
   // What a moving bar or an uncovered window asks of the window system, every 20 ms.
   ui::TTimer Repaint(nullptr);
   Repaint.SetInterval(20);
@@ -487,7 +491,8 @@ TEST_F(GtkTest, WindowPaintsAndAbortsWhileADownloadStalls) {
   ASSERT_TRUE(DrawsBeforeStall);
   EXPECT_GE(Draws - *DrawsBeforeStall, 3);
   EXPECT_FALSE(DownloadError);
-  EXPECT_EQ(testsupport::ReadFileBytes(Folder.File("setup.bin")), "a");
+  EXPECT_EQ(AtAfterDownload, "a");
+  EXPECT_FALSE(std::filesystem::exists(Folder.File("setup.bin")));
 }
 
 }  // namespace
