@@ -10,13 +10,13 @@
 #include <wintrust.h>
 #include <softpub.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string_view>
 
+#include "platform/sys/files.h"
+#include "platform/sys/text.h"
+#include "platform/sys/wide_win.h"
 #include "platform/trust/signature_extras_win.h"
 #include "platform/trust/trust.h"
 
@@ -68,6 +68,23 @@ TStore StoreOfPem(std::string_view Pem) {
       Any = true;
   }
   return Any ? std::move(Store) : nullptr;
+}
+
+// The bytes of the file at Path (UTF-8); false when it cannot be opened or read. Through the
+// system's calls rather than a C++ stream, whose locale machinery would more than double the
+// size of every program that links the signature test.
+bool ReadWholeFile(const std::string& Path, std::string& Contents) {
+  const sys::TFileHandle File(reinterpret_cast<sys::TFileHandle::TNative>(
+      CreateFileW(sys::Wide(sys::Utf8ToUtf16(Path)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  if (!File) return false;
+  char Buffer[16 * 1024];
+  for (;;) {
+    DWORD Read = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(File.Native()), Buffer, sizeof Buffer, &Read, nullptr)) return false;
+    if (Read == 0) return true;
+    Contents.append(Buffer, Read);
+  }
 }
 
 // The anchors in force and the chain engine that has them as its only roots. No anchors:
@@ -342,12 +359,11 @@ TTrustResult VerifyFileSignature(const sys::TFileHandle& File) {
 }
 
 bool UseTrustStoreFile(const std::string& PemPath, std::string& Reason) {
-  std::ifstream In(std::filesystem::u8path(PemPath), std::ios::binary);
-  if (!In) {
+  std::string Pem;
+  if (!ReadWholeFile(PemPath, Pem)) {
     Reason = "cannot read " + PemPath;
     return false;
   }
-  const std::string Pem((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   TAnchors Loaded;
   Loaded.Roots = StoreOfPem(Pem);
   if (!Loaded.Roots) {

@@ -6,13 +6,16 @@
 # tampered installer is never started. The installer is downloaded into a new folder of the
 # run's own and works there; a refused one does not stay. The program (BUILD/tests/e2e/updater_e2e.exe, built to
 # trust only the root in BUILD/tests/e2e/keys) runs as a user has it: one file copied alone
-# into a download folder. Run by scripts/test_windows.sh, which sets Wine up (use_wine).
+# into a download folder; copied alone into a folder full of planted libraries, it does its
+# whole job and loads none of them. Run by scripts/test_windows.sh, which sets Wine up
+# (use_wine).
 set -euo pipefail
 build=$(realpath "$1")
 artifacts=$2
 here=$(dirname "$(realpath "$0")")
 scripts=$(realpath "$here/../../scripts")
-source "$scripts/wine_env.sh"
+# shellcheck source=tests/planting/planting.sh
+source "$here/../planting/planting.sh"
 
 if [ "${E2E_INSIDE:-}" != 1 ]; then
   mkdir -p "$artifacts"
@@ -25,18 +28,21 @@ fi
 work=$(mktemp -d -p /tmp updater-e2e-win-XXXXXX)
 source "$scripts/private_site.sh"
 trap 'stop_wine; stop_background; rm -rf "$work"' EXIT
-fail() { echo "FAILED: $*" >&2; exit 1; }
+# fail MESSAGE: ends the test; in the run beside planted libraries, also names those loaded,
+# the likeliest cause of whatever went wrong there.
+fail() {
+  echo "FAILED: $*" >&2
+  [ -z "${planted_folder:-}" ] || check_nothing_loaded "$planted_folder" || true
+  exit 1
+}
 windows() { echo "Z:${1//\//\\}"; }
 
-# The program, alone in a download folder; it must need nothing but the system's libraries.
+# The program, alone in a download folder; at load time it imports only libraries that
+# Windows never looks for beside it.
 mkdir -p "$work/Downloads"
 program=$work/Downloads/updater.exe
 cp "$build/tests/e2e/updater_e2e.exe" "$program"
-system32=$WINEPREFIX/drive_c/windows/system32
-while read -r library; do
-  [ -n "$(find "$system32" -maxdepth 1 -iname "$library" -print -quit)" ] ||
-    fail "updater.exe needs $library, which is no library of the system"
-done < <(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p')
+check_imports "$program"
 
 keys=$work/keys
 TEST_PKI_KEY=rsa "$here/../support/test_pki.sh" publisher "$keys" "$build/tests/e2e/keys"
@@ -48,39 +54,64 @@ record=$work/installer.log
 start_display
 cd "$work"
 
-# run_updater [NAME=VALUE...]: starts the program in the background (pid in $updater), with
-# those variables in its environment.
+# run_updater PROGRAM [NAME=VALUE...]: starts PROGRAM in the background (pid in $updater),
+# with those variables in its environment; Wine's messages go to $work/wine.log.
 run_updater() {
-  env "$@" timeout 120 "$wine" "$program" &
+  local started_program=$1
+  shift
+  env "$@" timeout 120 "$wine" "$started_program" 2>"$work/wine.log" &
   updater=$!
+}
+
+# installs [SCREENSHOT]: the running program shows its window (saved to SCREENSHOT), ends
+# well and has started the installer with the page's parameters, working in a new folder of
+# the run's own inside the user's temporary folder ($temp), alone there; the folder is then
+# removed.
+installs() {
+  wait_for_window "Update software" 30 || fail "no window"
+  [ -z "${1:-}" ] || import -window root "$1"
+  local status=0
+  wait_for_exit "$updater" 60 || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  # The shell starts the installer and returns; it writes its record on its own time.
+  for _ in $(seq 100); do [ -s "$record" ] && break; sleep 0.1; done
+  started=$(iconv -f UTF-16LE -t UTF-8 "$record" 2>/dev/null || true)
+  [[ "$started" == *" $parameters" ]] || fail "installer started with '$started', not with '$parameters'"
+  local worked_in own
+  worked_in=$(head -n 1 <<<"$started")
+  [[ "$worked_in" =~ ^C:\\.*\\run-[0-9a-f]{16}$ ]] || fail "the installer worked in '$worked_in'"
+  own=$(tr '\\' / <<<"$WINEPREFIX/drive_c/${worked_in#C:\\}")
+  [ "$(ls -A "$own")" = demo-setup.exe ] || fail "beside the installer in $own: $(ls -A "$own" 2>&1)"
+  temp=$(dirname "$own")
+  rm -rf "$own"
 }
 
 echo "Success"
 start_site "$site" "$work/site.log"
-run_updater
-wait_for_window "Update software" 30 || fail "no window"
-import -window root "$artifacts/updater-window-wine.png"
-status=0
-wait_for_exit "$updater" 60 || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status"
-# The shell starts the installer and returns; it writes its record on its own time.
-for _ in $(seq 100); do [ -s "$record" ] && break; sleep 0.1; done
-started=$(iconv -f UTF-16LE -t UTF-8 "$record" 2>/dev/null || true)
-[[ "$started" == *" $parameters" ]] || fail "installer started with '$started', not with '$parameters'"
-# It works in a new folder of the run's own inside the user's temporary folder, alone there.
-worked_in=$(head -n 1 <<<"$started")
-[[ "$worked_in" =~ ^C:\\.*\\run-[0-9a-f]{16}$ ]] || fail "the installer worked in '$worked_in'"
-own=$(tr '\\' / <<<"$WINEPREFIX/drive_c/${worked_in#C:\\}")
-[ "$(ls -A "$own")" = demo-setup.exe ] || fail "beside the installer in $own: $(ls -A "$own" 2>&1)"
-temp=$(dirname "$own")
-rm -rf "$own"
+# Traced: which libraries the program's process loads, planted in the next run.
+run_updater "$program" "$(tracing)"
+installs "$artifacts/updater-window-wine.png"
+
+echo "SuccessBesidePlantedLibraries"
+planted=$(libraries_to_plant "$work/wine.log" "$program") || fail "no names to plant from the trace"
+planted_folder=$work/Planted
+mkdir -p "$planted_folder"
+cp "$build/tests/e2e/updater_e2e.exe" "$planted_folder/updater.exe"
+# shellcheck disable=SC2086
+plant_libraries "$planted_folder" "$build/tests/recording_library.dll" $planted
+rm -f "$record"
+# shellcheck disable=SC2086
+run_updater "$planted_folder/updater.exe" WINEDLLOVERRIDES="$(planted_overrides $planted)"
+installs
+check=$planted_folder planted_folder=
+check_nothing_loaded "$check" || fail "updater.exe loaded a planted library"
 before=$(find "$temp" -maxdepth 1 -name 'run-*')
 
 echo "TamperedInstaller"
 python3 -c 'import sys; p=sys.argv[1]; d=bytearray(open(p,"rb").read()); d[0x400]^=1; open(p,"wb").write(d)' \
   "$site/download/demo-setup.exe"
 rm -f "$record"
-run_updater
+run_updater "$program"
 status=0
 wait_for_exit "$updater" 60 || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
@@ -96,10 +127,10 @@ echo "UnreachableSiteInRussian"
 mkdir -p "$work/locales"
 localedef -i ru_RU -f UTF-8 "$work/locales/ru_RU.UTF-8" 2>/dev/null || true  # warnings give 1
 [ -e "$work/locales/ru_RU.UTF-8/LC_MESSAGES" ] || fail "no Russian locale could be made"
-run_updater -u LC_ALL -u LC_MESSAGES -u LANGUAGE LOCPATH="$work/locales" LANG=ru_RU.UTF-8
+run_updater "$program" -u LC_ALL -u LC_MESSAGES -u LANGUAGE LOCPATH="$work/locales" LANG=ru_RU.UTF-8
 wait_for_window "Обновление программы" 30 || fail "no window with the Russian caption"
 press_ok_on_error_box "$artifacts/updater-error-ru-wine.png" 30 || fail "no error box to answer"
 status=0
 wait_for_exit "$updater" 30 || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after OK"
-echo "PASSED: updater.exe under Wine"
+echo "PASSED: updater.exe under Wine, none of" $planted "loaded from beside it"
