@@ -15,7 +15,7 @@ TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept {
 
 TFileHandle::TNative TFileHandle::Release() {
   const TNative Native = FNative;
-  FNative = None;
+  FNative = NoFile;
   return Native;
 }
 

@@ -71,7 +71,7 @@ bool FileExists(std::u16string_view Path);
 class TFileHandle {
  public:
   using TNative = std::intptr_t;
-  static constexpr TNative None = -1;
+  static constexpr TNative NoFile = -1;
 
   TFileHandle() = default;
   explicit TFileHandle(TNative Native) : FNative(Native) {}
@@ -82,13 +82,13 @@ class TFileHandle {
   ~TFileHandle() { Close(); }
 
   TNative Native() const { return FNative; }
-  explicit operator bool() const { return FNative != None; }
+  explicit operator bool() const { return FNative != NoFile; }
   TNative Release();
   // Closes the file; false when the system reports an error (data may be lost).
   bool Close();
 
  private:
-  TNative FNative = None;
+  TNative FNative = NoFile;
 };
 
 // Opens Path for reading when it names a regular file, without following a link in its last
