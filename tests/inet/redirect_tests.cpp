@@ -110,6 +110,10 @@ TEST(Authentication, CredentialsStayWithTheirHost) {
              BasicAuth("user", "secret", Redirect(302, "http://localhost:" + std::to_string(Server.Port()) + "/x")));
   Server.Set("/to-other-port", BasicAuth("user", "secret", Redirect(302, OtherPort.Url("/x"))));
   Server.Set("/to-same-host", BasicAuth("user", "secret", Redirect(302, "/x")));
+  // The same port on an address whose text begins with the server's own.
+  THttpServer Resembling("127.0.0.12", Server.Port());
+  Resembling.Set("/x", BasicAuth("user", "secret", Page(Final)));
+  Server.Set("/to-resembling-host", BasicAuth("user", "secret", Redirect(302, Resembling.Url("/x"))));
 
   const auto ToOtherAddress = Fetch(Server, u"/to-other-address", u"user", u"secret");
   EXPECT_NE(ToOtherAddress.Body, Final);
@@ -128,6 +132,11 @@ TEST(Authentication, CredentialsStayWithTheirHost) {
   EXPECT_NE(ToOtherPort.Body, Final);
   ASSERT_EQ(OtherPort.Requests().size(), 1u);
   EXPECT_FALSE(OtherPort.Requests()[0].Header("Authorization"));
+
+  const auto ToResemblingHost = Fetch(Server, u"/to-resembling-host", u"user", u"secret");
+  EXPECT_NE(ToResemblingHost.Body, Final);
+  ASSERT_EQ(Resembling.Requests().size(), 1u);
+  EXPECT_FALSE(Resembling.Requests()[0].Header("Authorization"));
 
   // On the same host they still answer the next challenge.
   const auto ToSameHost = Fetch(Server, u"/to-same-host", u"user", u"secret");
