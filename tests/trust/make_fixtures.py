@@ -461,6 +461,96 @@ def make_pe_fixtures(pki, folder):
             lambda data: struct.pack_into("<H", data, offset + 4, 0x100))
 
 
+# Who may time-stamp the signature of a publisher whose certificate has expired: only an
+# authority with the time-stamping usage along its whole chain to the anchors, valid when it
+# stamped, over this signature's own value. Each file below is the expired publisher's image
+# stamped in the certificate's lifetime, wrong in one of these ways only.
+STAMPING_AUTHORITY_FROM = EXPIRED_UNTIL  # an authority that began after the time it claims
+
+
+def pe_signature(path):
+    """The image, its certificate-table entry and offset, the signature's content type and
+    the children of its SignedData."""
+    with open(path, "rb") as image:
+        data = image.read()
+    entry, offset, size = certificate_table(path)
+    signature = data[offset + 8:offset + 8 + der_length(data, offset + 8)]
+    content_type, parts = signed_data_parts(signature)
+    return data, entry, offset, content_type, parts
+
+
+def write_pe_signature(data, entry, offset, content_type, parts, output):
+    """The image in DATA with the signature made of CONTENT_TYPE and PARTS as its one entry."""
+    signature = signed_data(content_type, parts)
+    padding = bytes(-len(signature) % 8)
+    table = struct.pack("<IHH", 8 + len(signature) + len(padding), 0x0200, 2) + signature + padding
+    image = bytearray(data[:offset] + table)
+    struct.pack_into("<I", image, entry + 4, len(table))
+    with open(output, "wb") as out:
+        out.write(image)
+
+
+def with_timestamp_of(source, target, output):
+    """TARGET's signature with the unsigned attributes (its timestamp) of SOURCE's signer, and
+    the certificates of SOURCE that TARGET lacks: a timestamp moved to another signature."""
+    _, _, _, _, source_parts = pe_signature(source)
+    data, entry, offset, content_type, parts = pe_signature(target)
+    source_signer = der_children(der_content(der_children(der_content(source_parts[-1]))[0]))
+    signer = der_children(der_content(der_children(der_content(parts[-1]))[0]))
+    assert signer[-1][0] == 0x04, "the target is stamped already"
+    signer.append(next(part for part in source_signer if part[0] == 0xA1))
+    parts[-1] = der(0x31, der(0x30, b"".join(signer)))
+    source_certificates = der_children(der_content(next(part for part in source_parts if part[0] == 0xA0)))
+    at = next(index for index, part in enumerate(parts) if part[0] == 0xA0)
+    certificates = der_children(der_content(parts[at]))
+    parts[at] = der(0xA0, b"".join(certificates + [c for c in source_certificates if c not in certificates]))
+    write_pe_signature(data, entry, offset, content_type, parts, output)
+
+
+def make_timestamp_authority_fixtures(pki, folder):
+    pe = os.path.join(folder, "pe")
+    pki.issue("tsa-under-web", "/CN=Test Timestamp Authority Under Web CA/O=Updater Tests", "timestamp_authority",
+              "web")
+    pki.issue("tsa-under-issuing", "/CN=Test Timestamp Authority Under Issuing CA/O=Updater Tests",
+              "timestamp_authority", "issuing")
+    pki.issue("tsa-later", "/CN=Test Later Timestamp Authority/O=Updater Tests", "timestamp_authority", "root",
+              STAMPING_AUTHORITY_FROM, FAR_AHEAD)
+    pki.bundle(pki.path("tsa-under-web", ".chain"), "tsa-under-web", "web")
+    pki.bundle(pki.path("tsa-under-issuing", ".chain"), "tsa-under-issuing", "issuing")
+
+    def stamp(unsigned, output, authority, certificates):
+        run("osslsigncode", "sign", "-certs", pki.path("expired", ".chain"), "-key", pki.path("expired", ".key"),
+            "-h", "sha256", "-n", "Test installer", "-time", str(SIGNED_IN_2020), "-TSA-certs", certificates,
+            "-TSA-key", pki.path(authority, ".key"), "-TSA-time", str(SIGNED_IN_2020), "-in", unsigned,
+            "-out", output)
+
+    unsigned = os.path.join(pe, "unsigned.exe")
+    stamp(unsigned, os.path.join(pe, "expired-timestamped-via-intermediate.exe"), "tsa-under-issuing",
+          pki.path("tsa-under-issuing", ".chain"))
+    # The authority's own certificate names time-stamping; the CA above it is for web servers.
+    stamp(unsigned, os.path.join(pe, "expired-timestamped-under-web-ca.exe"), "tsa-under-web",
+          pki.path("tsa-under-web", ".chain"))
+    stamp(unsigned, os.path.join(pe, "expired-timestamped-before-authority.exe"), "tsa-later",
+          pki.path("tsa-later", ".pem"))
+    expired = os.path.join(pe, "expired.exe")
+    # A counter-signature by a code-signing certificate under the anchors, not by an authority.
+    add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned-by-publisher.exe"), "publisher",
+                          "200601000000Z")
+
+    # Timestamps of the expired publisher's signature of another image, moved to this one.
+    other = os.path.join(pki.folder, "other-image.exe")
+    write_pe(other, code_size=0x400)
+    other_stamped = os.path.join(pki.folder, "other-image-stamped.exe")
+    stamp(other, other_stamped, "tsa", pki.path("tsa", ".pem"))
+    with_timestamp_of(other_stamped, expired, os.path.join(pe, "expired-timestamp-of-another-signature.exe"))
+    other_signed = os.path.join(pki.folder, "other-image-signed.exe")
+    sign_pe(pki, other, other_signed, "expired", pki.path("expired", ".chain"))
+    other_countersigned = os.path.join(pki.folder, "other-image-countersigned.exe")
+    add_counter_signature(pki, other_signed, other_countersigned, "tsa", "200601000000Z")
+    with_timestamp_of(other_countersigned, expired,
+                      os.path.join(pe, "expired-countersignature-of-another-signature.exe"))
+
+
 def make_script_fixtures(pki, folder):
     scripts = os.path.join(folder, "scripts")
     os.makedirs(scripts)
@@ -545,6 +635,7 @@ def main():
     pki = make_pki(work)
     if not arguments.only_big:
         make_pe_fixtures(pki, work)
+        make_timestamp_authority_fixtures(pki, work)
         make_script_fixtures(pki, work)
     if arguments.big_pe or arguments.big_script:
         make_big_fixtures(pki, work, arguments.big_pe, arguments.big_script)

@@ -106,20 +106,23 @@ const TPeCase PeCases[] = {
     {"pe-header-outside.exe", "no signature", TOsslsigncode::Refuses, ""},
 };
 
-TEST_F(TrustTest, AuthenticodeSignedImages) {
+// Our verdict on the image of Case, and osslsigncode's.
+void ExpectVerdicts(const TPeCase& Case) {
+  SCOPED_TRACE(Case.File);
   const std::string Root = (FixtureFolder() / "root.pem").string();
-  for (const TPeCase& Case : PeCases) {
-    SCOPED_TRACE(Case.File);
-    std::filesystem::path Path = FixtureFolder() / "pe" / Case.File;
-    trust::TTrustResult Result = VerifyPath(Path);
-    EXPECT_EQ(Result.Reason, Case.Reason);
-    EXPECT_EQ(Result.Valid, std::string(Case.Reason) == "valid");
-    EXPECT_EQ(Result.Signer, Case.Signer);
-    int Osslsigncode = RunProgram({"osslsigncode", "verify", "-in", Path.string(), "-CAfile", Root,
-                                   "-TSA-CAfile", Root, "-ignore-cdp", "-ignore-crl"});
-    ASSERT_GE(Osslsigncode, 0) << "osslsigncode did not run";
-    EXPECT_EQ(Osslsigncode == 0, Case.Osslsigncode == TOsslsigncode::Accepts);
-  }
+  std::filesystem::path Path = FixtureFolder() / "pe" / Case.File;
+  trust::TTrustResult Result = VerifyPath(Path);
+  EXPECT_EQ(Result.Reason, Case.Reason);
+  EXPECT_EQ(Result.Valid, std::string(Case.Reason) == "valid");
+  EXPECT_EQ(Result.Signer, Case.Signer);
+  int Osslsigncode = RunProgram({"osslsigncode", "verify", "-in", Path.string(), "-CAfile", Root,
+                                 "-TSA-CAfile", Root, "-ignore-cdp", "-ignore-crl"});
+  ASSERT_GE(Osslsigncode, 0) << "osslsigncode did not run";
+  EXPECT_EQ(Osslsigncode == 0, Case.Osslsigncode == TOsslsigncode::Accepts);
+}
+
+TEST_F(TrustTest, AuthenticodeSignedImages) {
+  for (const TPeCase& Case : PeCases) ExpectVerdicts(Case);
 }
 
 struct TScriptCase {
@@ -296,6 +299,27 @@ TEST_F(TrustTest, AnchorNeedNotBeARoot) {
   ASSERT_TRUE(trust::UseTrustStoreFile((FixtureFolder() / "pki/issuing.pem").string(), Reason)) << Reason;
   EXPECT_TRUE(VerifyPath(FixtureFolder() / "pe/valid.exe").Valid);
   EXPECT_EQ(VerifyPath(FixtureFolder() / "scripts/anchor-without-certificates.sh").Reason, "signer certificate not found");
+}
+
+// Who may time-stamp the signature of the publisher whose certificate has expired: each
+// image stamped within the certificate's lifetime, by an authority wrong in one way only.
+// osslsigncode does not check the usages of the CAs above an authority.
+const TPeCase TimestampAuthorityCases[] = {
+    {"expired-timestamped-via-intermediate.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher},
+    {"expired-timestamped-under-web-ca.exe", "certificate expired and no valid timestamp", TOsslsigncode::Accepts,
+     ExpiredPublisher},
+    {"expired-timestamped-before-authority.exe", "certificate expired and no valid timestamp",
+     TOsslsigncode::Refuses, ExpiredPublisher},
+    {"expired-countersigned-by-publisher.exe", "certificate expired and no valid timestamp", TOsslsigncode::Refuses,
+     ExpiredPublisher},
+    {"expired-timestamp-of-another-signature.exe", "certificate expired and no valid timestamp",
+     TOsslsigncode::Refuses, ExpiredPublisher},
+    {"expired-countersignature-of-another-signature.exe", "certificate expired and no valid timestamp",
+     TOsslsigncode::Refuses, ExpiredPublisher},
+};
+
+TEST_F(TrustTest, TimestampsOnlyFromAnAuthorityOverThisSignature) {
+  for (const TPeCase& Case : TimestampAuthorityCases) ExpectVerdicts(Case);
 }
 
 }  // namespace
