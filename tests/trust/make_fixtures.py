@@ -551,6 +551,75 @@ def make_timestamp_authority_fixtures(pki, folder):
                       os.path.join(pe, "expired-countersignature-of-another-signature.exe"))
 
 
+# Time-stamps whose digests are SHA-1, each otherwise like a good one: re-made from a good
+# image's time-stamp with the authority's key.
+DIGEST_OIDS = {"sha1": "1.3.14.3.2.26", "sha256": "2.16.840.1.101.3.4.2.1"}
+MESSAGE_DIGEST_OID = "1.2.840.113549.1.9.4"
+
+
+def digest_algorithm(digest):
+    return der(0x30, der_oid(DIGEST_OIDS[digest]) + der(0x05, b""))
+
+
+def signed_again(pki, signer, authority, digest, content):
+    """The children of the SignerInfo SIGNER with DIGEST as its digest algorithm, its message
+    digest that of CONTENT and its signed attributes signed again by AUTHORITY."""
+    signer = list(signer)
+    signer[2] = digest_algorithm(digest)
+    at = next(index for index, part in enumerate(signer) if part[0] == 0xA0)
+    value = der(0x04, hashlib.new(digest, content).digest())
+    attributes = sorted(attribute(MESSAGE_DIGEST_OID, value)
+                        if der_children(der_content(part))[0] == der_oid(MESSAGE_DIGEST_OID) else part
+                        for part in der_children(der_content(signer[at])))
+    signer[at] = der(0xA0, b"".join(attributes))
+    signed_attributes = os.path.join(pki.folder, "stamp-attributes.der")
+    with open(signed_attributes, "wb") as out:
+        out.write(der(0x31, b"".join(attributes)))
+    signer[-1] = der(0x04, subprocess.run(["openssl", "dgst", "-" + digest, "-sign", pki.path(authority, ".key"),
+                                           signed_attributes], stdout=subprocess.PIPE, check=True).stdout)
+    return signer
+
+
+def with_stamp_digests(pki, source, output, authority, imprint=None, signer_digest=None, counter_digest=None):
+    """SOURCE, whose signer carries one time-stamp, with that stamp made again: an RFC 3161
+    token with IMPRINT as its imprint's digest and SIGNER_DIGEST as its signer's, or a
+    counter-signature with COUNTER_DIGEST; signed by AUTHORITY."""
+    data, entry, offset, content_type, parts = pe_signature(source)
+    signer = der_children(der_content(der_children(der_content(parts[-1]))[0]))
+    stamped_value = der_content(signer[-2])
+    stamp_type, stamp = der_children(der_content(der_children(der_content(signer[-1]))[0]))
+    stamp = der_children(der_content(stamp))[0]
+    if counter_digest:
+        stamp = der(0x30, b"".join(signed_again(pki, der_children(der_content(stamp)), authority, counter_digest,
+                                                stamped_value)))
+    else:
+        token_type, token = signed_data_parts(stamp)
+        encapsulated_type, explicit = der_children(der_content(token[2]))
+        info = der_children(der_content(der_content(der_content(explicit))))
+        info[2] = der(0x30, digest_algorithm(imprint) + der(0x04, hashlib.new(imprint, stamped_value).digest()))
+        info = der(0x30, b"".join(info))
+        token[1] = der(0x31, digest_algorithm(signer_digest))
+        token[2] = der(0x30, encapsulated_type + der(0xA0, der(0x04, info)))
+        token_signer = der_children(der_content(der_children(der_content(token[-1]))[0]))
+        token[-1] = der(0x31, der(0x30, b"".join(signed_again(pki, token_signer, authority, signer_digest, info))))
+        stamp = signed_data(token_type, token)
+    signer[-1] = der(0xA1, der(0x30, stamp_type + der(0x31, stamp)))
+    parts[-1] = der(0x31, der(0x30, b"".join(signer)))
+    write_pe_signature(data, entry, offset, content_type, parts, output)
+
+
+def make_stamp_digest_fixtures(pki, folder):
+    pe = os.path.join(folder, "pe")
+    stamped, countersigned = os.path.join(pe, "expired-timestamped.exe"), os.path.join(pe, "expired-countersigned.exe")
+    for name, options in {"expired-timestamp-remade.exe": dict(imprint="sha256", signer_digest="sha256"),
+                          "expired-timestamp-sha1-imprint.exe": dict(imprint="sha1", signer_digest="sha256"),
+                          "expired-timestamp-sha1-signer.exe": dict(imprint="sha256", signer_digest="sha1")}.items():
+        with_stamp_digests(pki, stamped, os.path.join(pe, name), "tsa", **options)
+    for name, digest in {"expired-countersignature-remade.exe": "sha256",
+                         "expired-countersignature-sha1.exe": "sha1"}.items():
+        with_stamp_digests(pki, countersigned, os.path.join(pe, name), "tsa", counter_digest=digest)
+
+
 def make_script_fixtures(pki, folder):
     scripts = os.path.join(folder, "scripts")
     os.makedirs(scripts)
@@ -636,6 +705,7 @@ def main():
     if not arguments.only_big:
         make_pe_fixtures(pki, work)
         make_timestamp_authority_fixtures(pki, work)
+        make_stamp_digest_fixtures(pki, work)
         make_script_fixtures(pki, work)
     if arguments.big_pe or arguments.big_script:
         make_big_fixtures(pki, work, arguments.big_pe, arguments.big_script)

@@ -301,8 +301,8 @@ TEST_F(TrustTest, AnchorNeedNotBeARoot) {
   EXPECT_EQ(VerifyPath(FixtureFolder() / "scripts/anchor-without-certificates.sh").Reason, "signer certificate not found");
 }
 
-// Who may time-stamp the signature of the publisher whose certificate has expired: each
-// image stamped within the certificate's lifetime, by an authority wrong in one way only.
+// Who may time-stamp the signature of the publisher whose certificate has expired, and how:
+// each image stamped within the certificate's lifetime, wrong in one way only.
 // osslsigncode does not check the usages of the CAs above an authority.
 const TPeCase TimestampAuthorityCases[] = {
     {"expired-timestamped-via-intermediate.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher},
@@ -316,6 +316,16 @@ const TPeCase TimestampAuthorityCases[] = {
      TOsslsigncode::Refuses, ExpiredPublisher},
     {"expired-countersignature-of-another-signature.exe", "certificate expired and no valid timestamp",
      TOsslsigncode::Refuses, ExpiredPublisher},
+    // Good stamps made again with the authority's key, as they were and with SHA-1 in one
+    // place each; osslsigncode takes SHA-1.
+    {"expired-timestamp-remade.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher},
+    {"expired-timestamp-sha1-imprint.exe", "certificate expired and no valid timestamp", TOsslsigncode::Accepts,
+     ExpiredPublisher},
+    {"expired-timestamp-sha1-signer.exe", "certificate expired and no valid timestamp", TOsslsigncode::Accepts,
+     ExpiredPublisher},
+    {"expired-countersignature-remade.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher},
+    {"expired-countersignature-sha1.exe", "certificate expired and no valid timestamp", TOsslsigncode::Accepts,
+     ExpiredPublisher},
 };
 
 TEST_F(TrustTest, TimestampsOnlyFromAnAuthorityOverThisSignature) {
