@@ -2,7 +2,8 @@
 # mutation_probe.sh [BUILD_DIR [NAME_REGEX]]: do the tests notice when the security-critical
 # code breaks?
 # Puts one one-line fault at a time into the signature check, the start of an installer,
-# the transfer, the temporary folder and the dialog's browser; rebuilds the tests that guard
+# the transfer, the system's proxy, the temporary folder, the text and version rules, the
+# system's language and the dialog's browser; rebuilds the tests that guard
 # that code, runs them and puts the line back. A fault that no test notices is reported as SURVIVED. Slow (one
 # rebuild a fault) and run by hand, not in CI; the tree is restored on any exit. NAME_REGEX
 # runs only the faults whose names it matches.
@@ -45,6 +46,7 @@ declare -A targets=(
   [trust]="trust_tests"
   [launch]="engine_tests shell_tests"
   [transfer]="engine_tests inet_tests inet_transfer_tests"
+  [proxy]="cli_tests updater_inet_curl"
   [files]="sys_tests engine_tests"
   [text]="sys_tests rules_tests engine_tests"
   [dialog]="dialog_tests updater_webkit"
@@ -52,9 +54,10 @@ declare -A targets=(
 declare -A tests=(
   [trust]='^(Trust|DefaultTrustStore)'
   [launch]='^(LaunchTest|Cases/InstallerNotStarted|LocalUserTest|StartExecutable|DefaultHandler)'
-  [transfer]='^(EngineTest|Request|ContentLength|Body|Redirection|Authentication|HostileServer|ReceiveFloor|SplitURL)'
+  [transfer]='^(EngineTest|Request|ContentLength|Body|Redirection|Authentication|HostileServer|ReceiveFloor|SplitURL|HostName)'
+  [proxy]='^SystemProxy'
   [files]='^(Files|LocalUserTest|EngineTest)'
-  [text]='^(Text|Locale|EngineTest)'
+  [text]='^(Text|VersionRules|Locale|EngineTest)'
   [dialog]='^BrowserOnScreen'
 )
 all_targets=$(echo "${targets[@]}" | tr ' ' '\n' | sort -u | tr '\n' ' ')
@@ -119,6 +122,24 @@ fault trust "misaligned certificate table accepted" platform/trust/authenticode.
   'if (Layout.TableOffset % CertificateAlignment != 0)' 'if (false)'
 fault trust "image digest not compared" platform/trust/authenticode.cpp \
   'if (!std::ranges::equal(Digest, Signed->Value))' 'if (false)'
+fault trust "any certificate under the anchors time-stamps" platform/trust/timestamp.cpp \
+  'return Chain.Error == X509_V_OK && ChainAllowsUsage(Chain.Chain.get(), NID_time_stamp);' \
+  'return Chain.Error == X509_V_OK;'
+fault trust "time-stamping authority checked at the present time" platform/trust/timestamp.cpp \
+  'TChainCheck Chain = VerifyChain(Signer, Intermediates, Anchors, At);' \
+  'TChainCheck Chain = VerifyChain(Signer, Intermediates, Anchors, std::time(nullptr));'
+fault trust "time-stamp token of another signature" platform/trust/timestamp.cpp \
+  'if (!DigestMatches(TS_MSG_IMPRINT_get_algo(Imprint), TS_MSG_IMPRINT_get_msg(Imprint), Stamped->enc_digest))' \
+  'if (false)'
+fault trust "counter-signature not verified" platform/trust/timestamp.cpp \
+  'if (VerifySignerInfo(SignedData, Counter.get(), CounterCertificate, FeedBytes(Value->data, Value->length)) !=' \
+  'if (false && VerifySignerInfo(SignedData, Counter.get(), CounterCertificate, FeedBytes(Value->data, Value->length)) !='
+fault trust "SHA-1 time-stamp token signer accepted" platform/trust/timestamp.cpp \
+  'if (!IsAcceptedDigest(OBJ_obj2nid(TokenSigner->digest_alg->algorithm))) return std::nullopt;' ''
+fault trust "SHA-1 time-stamp imprint accepted" platform/trust/timestamp.cpp \
+  'if (Object == nullptr || !IsAcceptedDigest(OBJ_obj2nid(Object))) return false;' 'if (Object == nullptr) return false;'
+fault trust "SHA-1 counter-signature accepted" platform/trust/timestamp.cpp \
+  '      !IsAcceptedDigest(OBJ_obj2nid(Counter->digest_alg->algorithm)) ||' ''
 
 fault launch "refused start not reported" webupdate/zuDownload.cpp 'DoCannotExecute();' ''
 fault launch "installer started in this process's folder" webupdate/zuDownload.cpp \
@@ -133,6 +154,15 @@ fault launch "the original started, not the tested copy" platform/shell/file_to_
   'FTested = FIsCopy ? PrivateCopy(sys::Fd(Opened), FSize) : std::move(Opened);' 'FTested = std::move(Opened);'
 
 fault transfer "credentials sent to another site" webupdate/zuTransfer.cpp 'OwnSite ? UserName : u""' 'UserName'
+fault transfer "credentials sent to a host whose name begins like the site's" webupdate/zuTransfer.cpp \
+  'const bool OwnSite = SameHostName(Host, InfoHost);' 'const bool OwnSite = Host.starts_with(InfoHost);'
+fault transfer "credentials withheld from the site in other letter case" webupdate/zuTransfer.cpp \
+  'const bool OwnSite = SameHostName(Host, InfoHost);' 'const bool OwnSite = Host == InfoHost;'
+fault transfer "redirection's credentials to a host whose name begins like the server's" platform/inet/host_name.cpp \
+  'if (Host.size() != Other.size()) return false;' 'if (Host.size() > Other.size()) return false;'
+fault transfer "host names folded beyond ASCII letters" platform/inet/host_name.cpp \
+  'if (LowerAscii(Host[I]) != LowerAscii(Other[I])) return false;' \
+  'if ((Host[I] | 0x20) != (Other[I] | 0x20)) return false;'
 fault transfer "credentials follow a redirection" platform/inet/inet_curl_transfer.cpp \
   'Set(CURLOPT_UNRESTRICTED_AUTH, 0L);' 'Set(CURLOPT_UNRESTRICTED_AUTH, 1L);'
 fault transfer "redirection to other protocols" platform/inet/inet_curl_transfer.cpp \
@@ -148,6 +178,12 @@ fault transfer "a transfer coding merely naming chunked undone" platform/inet/re
   'if (!SameName(Coding, "chunked")) return false;' 'if (Coding.find("chunked") == Coding.npos) return false;'
 fault transfer "receive floor never ends a transfer" platform/inet/inet_curl_transfer.cpp \
   '} else if (FFloor.Below()) {' '} else if (false) {'
+
+fault proxy "the desktop's SOCKS proxy given names resolved here" platform/inet/inet_curl_proxy.cpp \
+  'if (Scheme == "socks") return "socks5h" + std::string(Proxy.substr(SchemeEnd));' \
+  'if (Scheme == "socks") return "socks5" + std::string(Proxy.substr(SchemeEnd));'
+fault proxy "a SOCKS 4a proxy passed by" platform/inet/inet_curl_proxy.cpp \
+  '{"http", "https", "socks4", "socks4a", "socks5", "socks5h"}' '{"http", "https", "socks4", "socks5", "socks5h"}'
 
 fault files "temporary folder open to others" platform/sys/files_posix.cpp '(Info.st_mode & 077) == 0;' 'true;'
 fault files "no fresh private folder when the usual name is taken" platform/sys/files_posix.cpp \
@@ -172,6 +208,12 @@ fault text "ANSI code page fixed" platform/sys/codepage_posix.cpp \
 fault text "host names compared with Unicode case folding" webupdate/zuTextRules.cpp \
   'return std::equal(A.begin(), A.end(), B.begin(), B.end(),' \
   'return sys::SameTextIgnoreCase(A, B) || std::equal(A.begin(), A.end(), B.begin(), B.end(),'
+fault text "a later version component outweighs an earlier one" webupdate/zuVersionRules.cpp \
+  'if (Offered != Local) return Offered > Local;' 'if (Offered > Local) return true;'
+fault text "the language only from /etc/default/locale" platform/sys/locale_posix.cpp \
+  'for (const char* Path : {"/etc/default/locale", "/etc/locale.conf"}) {' 'for (const char* Path : {"/etc/default/locale"}) {'
+fault text "a settings file without a locale decides the language" platform/sys/locale_posix.cpp \
+  '    if (!Locale.empty()) return Locale;' '    return Locale;'
 
 fault dialog "page scripts run in the information dialog" platform/ui/gtk/webkit/web_view_module.cpp \
   'webkit_settings_set_enable_javascript(Settings, FALSE);' 'webkit_settings_set_enable_javascript(Settings, TRUE);'

@@ -32,7 +32,8 @@ target_link_options(recording_library PRIVATE -static)
 # client that hold for both, the receive floor with a short window through the Windows
 # client's own setting.
 updater_add_test(inet_tests inet/fetch.cpp inet/request_tests.cpp inet/redirect_tests.cpp
-  inet/hostile_server_tests.cpp inet/receive_floor_tests.cpp inet/floor_transfer_wininet.cpp)
+  inet/hostile_server_tests.cpp inet/receive_floor_tests.cpp inet/floor_transfer_wininet.cpp
+  inet/host_name_tests.cpp)
 # The web-browser control in a window; needs a display (scripts/test_windows.sh gives one).
 updater_add_test(browser_host_tests ui/browser_host_test.cpp)
 # The window backend with real windows under Wine; its screenshots land in Testing/artifacts.

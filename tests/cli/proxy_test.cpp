@@ -9,6 +9,7 @@
 
 #include "tests/cli/webupdate_run.h"
 #include "tests/support/http_server.h"
+#include "tests/support/socks_proxy.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -51,10 +52,10 @@ class SystemProxy : public ::testing::Test {
     return "file://" + Folder.File("proxy.pac").string();
   }
 
-  // The product name of the page read through webupdate with that environment.
-  std::string ReadPage(const std::string& Environment) const {
+  // The product name of the page read through webupdate from Host with that environment.
+  std::string ReadPage(const std::string& Environment, const std::string& Host = "127.0.0.1") const {
     const clitest::TRun Run = clitest::RunWebUpdate(
-        "page --port " + std::to_string(Site.Port()) + " 127.0.0.1/download/version.html", Environment);
+        "page --port " + std::to_string(Site.Port()) + " " + Host + "/download/version.html", Environment);
     if (Run.Lines.empty() || !Run.Lines.back().contains("result")) return "no result: " + Run.Errors;
     return Run.Lines.back()["ProductName"];
   }
@@ -117,6 +118,37 @@ TEST_F(SystemProxy, SiteCredentialsNeverAnswerTheProxy) {
                         "WEBUPDATE_PASSWORD=s3cret http_proxy=http://" + ProxyHostPort());
   ASSERT_FALSE(Proxy.Requests().empty());
   for (const auto& Request : Proxy.Requests()) EXPECT_FALSE(Request.Header("Proxy-Authorization")) << Request.Raw;
+}
+
+TEST_F(SystemProxy, SocksProxiesResolveNamesWhereTheSettingSays) {
+  // A SOCKS proxy of the desktop's settings is of either version; it is asked in version 5
+  // with the name, so that this side needs no name service. One from the environment names
+  // its version, and with it where names are resolved.
+  const struct {
+    const char* Name;
+    std::string Setting;  // before the proxy's port
+    std::string Request;  // as the proxy recorded it
+  } Cases[] = {
+      {"desktop", "", "socks5 name localhost"},
+      {"environment: socks5h", "http_proxy=socks5h://127.0.0.1:", "socks5 name localhost"},
+      {"environment: socks5", "http_proxy=socks5://127.0.0.1:", "socks5 address "},
+      {"environment: socks4a", "http_proxy=socks4a://127.0.0.1:", "socks4a name localhost"},
+      {"environment: socks4", "http_proxy=socks4://127.0.0.1:", "socks4 address 127.0.0.1"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    testsupport::TSocksProxy Socks;
+    const std::string Port = std::to_string(Socks.Port());
+    const std::string Environment =
+        Case.Setting.empty() ? Desktop("[system/proxy]\nmode='manual'\nignore-hosts=@as []\n[system/proxy/socks]\n"
+                                       "host='127.0.0.1'\nport=" + Port + "\n")
+                             : Case.Setting + Port;
+    EXPECT_EQ(ReadPage(Environment, "localhost"), "through SOCKS");
+    const auto Requests = Socks.Requests();
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_TRUE(Requests[0].starts_with(Case.Request)) << Requests[0];
+  }
+  EXPECT_TRUE(Site.Requests().empty());
 }
 
 }  // namespace

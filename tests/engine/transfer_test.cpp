@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "platform/sys/text.h"
 #include "tests/support/system_locale.h"
@@ -181,21 +183,45 @@ TEST_F(EngineTest, AddressWithoutHostIsFetchedFromTheInformationHost) {
 }
 
 TEST_F(EngineTest, CredentialsGoOnlyToTheInformationHost) {
-  testsupport::THttpServer Elsewhere("127.0.0.2", Server.Port());
-  Elsewhere.Set("/download/setup.bin", testsupport::BasicAuth("alice", "s3cret", testsupport::Page("update file bytes")));
-  Server.Set("/download/version.html",
-             testsupport::BasicAuth("alice", "s3cret", testsupport::Page([] {
-                                      TSitePage Page;
-                                      Page.Download = "http://127.0.0.2/download/setup.bin";
-                                      return Page.Text();
-                                    }())));
-  Engine.UserName() = u"alice";
-  Engine.Password() = u"s3cret";
-  Engine.CheckForAnUpdate();  // its result is that of the other host's refusal page
-  EXPECT_EQ(Engine.ProductName(), u"Sample Product") << "the information host got the credentials";
-  for (const auto& Request : Elsewhere.Requests()) EXPECT_FALSE(Request.Header("Authorization")) << Request.Raw;
-  EXPECT_FALSE(Elsewhere.Requests().empty());
-  EXPECT_NE(DownloadedFile(), "update file bytes") << "the other host's challenge goes unanswered";
+  // A host whose name begins like the site's, or whose name the site's begins with, is
+  // another host; the letter case of a name makes no other host. Both servers ask for the credentials.
+  const struct {
+    const char* InfoHost;
+    const char* InfoAddress;
+    const char* DownloadHost;
+    const char* DownloadAddress;
+  } Cases[] = {
+      {"127.0.0.1", "127.0.0.1", "127.0.0.2", "127.0.0.2"},
+      {"127.0.0.3", "127.0.0.3", "127.0.0.31", "127.0.0.31"},
+      {"127.0.0.31", "127.0.0.31", "127.0.0.3", "127.0.0.3"},
+      {"localhost", "127.0.0.1", "LocalHost", "127.0.0.1"},
+  };
+  for (const auto& Case : Cases) {
+    const bool SameHost = std::string_view(Case.InfoAddress) == Case.DownloadAddress;
+    SCOPED_TRACE(std::string(Case.InfoHost) + " then " + Case.DownloadHost);
+    testsupport::THttpServer Site(Case.InfoAddress);
+    std::optional<testsupport::THttpServer> Elsewhere;
+    if (!SameHost) Elsewhere.emplace(Case.DownloadAddress, Site.Port());
+    testsupport::THttpServer& Download = SameHost ? Site : *Elsewhere;
+    TSitePage Page;
+    Page.Download = std::string("http://") + Case.DownloadHost + "/download/setup.bin";
+    Site.Set("/download/version.html", testsupport::BasicAuth("alice", "s3cret", testsupport::Page(Page.Text())));
+    Download.Set("/download/setup.bin",
+                 testsupport::BasicAuth("alice", "s3cret", testsupport::Page("update file bytes")));
+    std::filesystem::remove(Folder.File("setup.bin"));
+    Engine.ProductInfo().SetURL(sys::Utf8ToUtf16(std::string("http://") + Case.InfoHost + "/download/version.html"));
+    Engine.HTTPPort() = Site.Port();
+    Engine.UserName() = u"alice";
+    Engine.Password() = u"s3cret";
+    Engine.CheckForAnUpdate();  // its result is that of the other host's refusal page
+    EXPECT_EQ(Engine.ProductName(), u"Sample Product") << "the information host got the credentials";
+    if (SameHost) {
+      EXPECT_EQ(DownloadedFile(), "update file bytes") << "the site's own host got the credentials";
+      continue;
+    }
+    for (const auto& Request : Elsewhere->Requests()) EXPECT_FALSE(Request.Header("Authorization")) << Request.Raw;
+    EXPECT_NE(DownloadedFile(), "update file bytes") << "the other host's challenge goes unanswered";
+  }
 }
 
 TEST_F(EngineTest, DownloadOfZeroBytesWithZeroLengthSucceeds) {

@@ -110,6 +110,16 @@ TEST(Authentication, CredentialsStayWithTheirHost) {
              BasicAuth("user", "secret", Redirect(302, "http://localhost:" + std::to_string(Server.Port()) + "/x")));
   Server.Set("/to-other-port", BasicAuth("user", "secret", Redirect(302, OtherPort.Url("/x"))));
   Server.Set("/to-same-host", BasicAuth("user", "secret", Redirect(302, "/x")));
+  // The same port on an address whose text begins with the server's own.
+  THttpServer Resembling("127.0.0.12", Server.Port());
+  Resembling.Set("/x", BasicAuth("user", "secret", Page(Final)));
+  Server.Set("/to-resembling-host", BasicAuth("user", "secret", Redirect(302, Resembling.Url("/x"))));
+  // And the other way: to an address that begins the server's own. Both have seen no
+  // credentials before, which a client may keep for the host that took them.
+  THttpServer Longer("127.0.0.34");
+  THttpServer Shorter("127.0.0.3", Longer.Port());
+  Shorter.Set("/x", BasicAuth("user", "secret", Page(Final)));
+  Longer.Set("/to-shorter-host", BasicAuth("user", "secret", Redirect(302, Shorter.Url("/x"))));
 
   const auto ToOtherAddress = Fetch(Server, u"/to-other-address", u"user", u"secret");
   EXPECT_NE(ToOtherAddress.Body, Final);
@@ -128,6 +138,21 @@ TEST(Authentication, CredentialsStayWithTheirHost) {
   EXPECT_NE(ToOtherPort.Body, Final);
   ASSERT_EQ(OtherPort.Requests().size(), 1u);
   EXPECT_FALSE(OtherPort.Requests()[0].Header("Authorization"));
+
+  const auto ToResemblingHost = Fetch(Server, u"/to-resembling-host", u"user", u"secret");
+  EXPECT_NE(ToResemblingHost.Body, Final);
+  ASSERT_EQ(Resembling.Requests().size(), 1u);
+  EXPECT_FALSE(Resembling.Requests()[0].Header("Authorization"));
+  inettest::TFetchArguments FromLonger;
+  FromLonger.Host = u"127.0.0.34";
+  FromLonger.Port = Longer.Port();
+  FromLonger.ObjectName = u"/to-shorter-host";
+  FromLonger.UserName = u"user";
+  FromLonger.Password = u"secret";
+  const auto ToShorterHost = Fetch(FromLonger);
+  EXPECT_NE(ToShorterHost.Body, Final);
+  ASSERT_EQ(Shorter.Requests().size(), 1u);
+  EXPECT_FALSE(Shorter.Requests()[0].Header("Authorization"));
 
   // On the same host they still answer the next challenge.
   const auto ToSameHost = Fetch(Server, u"/to-same-host", u"user", u"secret");

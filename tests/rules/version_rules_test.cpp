@@ -39,6 +39,11 @@ const TVersionCase VersionCases[] = {
     {u"1.0", u"1e1", false, true, true},
     {u"1.0", u"1,5", false, false, false},
     {u"1", u"1.00000000000000001", false, true, false},
+    // The first component that differs decides, whatever the later ones say.
+    {u"2.0", u"1.5", false, false, false},
+    {u"1.3.0", u"1.2.9", false, false, false},
+    {u"1.10.0", u"1.9.5", false, true, false},
+    {u"1.2.9", u"1.3.0", true, true, false},
 };
 
 TEST(VersionRules, TableUnderAllThreeFormats) {

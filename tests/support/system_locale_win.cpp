@@ -6,7 +6,7 @@
 
 namespace testsupport {
 
-void RunUnderSystemLocale(const std::string& Locale) {
+void RunUnderSystemLocale(const std::string& Locale, TLocaleFile) {
   GTEST_SKIP() << "under Wine the system locale " << Locale << " is the one of a run of its own";
 }
 

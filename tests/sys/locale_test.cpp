@@ -2,6 +2,7 @@
 
 #include "platform/sys/locale_posix.h"
 #include "platform/sys/text.h"
+#include "tests/support/system_locale.h"
 
 namespace {
 
@@ -48,6 +49,25 @@ TEST(Locale, AnsiCodePageOfLocale) {
   EXPECT_EQ(sys::AnsiCodePageOfLocale("pl_PL"), 1250u);
   EXPECT_EQ(sys::AnsiCodePageOfLocale("de_DE.UTF-8"), 1252u);
   EXPECT_EQ(sys::AnsiCodePageOfLocale(""), 1252u);
+}
+
+TEST(Locale, SystemLanguageFromEitherSettingsFile) {
+  const struct {
+    const char* Locale;
+    testsupport::TLocaleFile File;
+    sys::LANGID Id;
+  } Cases[] = {
+      {"de_AT.UTF-8", testsupport::TLocaleFile::DefaultLocale, 0x0C07},
+      {"fr_CA.UTF-8", testsupport::TLocaleFile::LocaleConf, 0x0C0C},
+  };
+  const std::string Pinned = testsupport::PinnedSystemLocale();
+  for (const auto& Case : Cases) {
+    if (Pinned.empty()) {
+      testsupport::RunUnderSystemLocale(Case.Locale, Case.File);
+    } else if (Pinned == Case.Locale) {
+      EXPECT_EQ(sys::GetSystemDefaultUILanguage(), Case.Id);
+    }
+  }
 }
 
 }  // namespace

@@ -587,6 +587,165 @@ def make_pe_fixtures(pki, folder):
             lambda data: struct.pack_into("<H", data, offset + 4, 0x100))
 
 
+# Who may time-stamp the signature of a publisher whose certificate has expired: only an
+# authority with the time-stamping usage along its whole chain to the anchors, valid when it
+# stamped, over this signature's own value. Each file below is the expired publisher's image
+# stamped in the certificate's lifetime, wrong in one of these ways only.
+STAMPING_AUTHORITY_FROM = EXPIRED_UNTIL  # an authority that began after the time it claims
+
+
+def pe_signature(path):
+    """The image, its certificate-table entry and offset, the signature's content type and
+    the children of its SignedData."""
+    with open(path, "rb") as image:
+        data = image.read()
+    entry, offset, size = certificate_table(path)
+    signature = data[offset + 8:offset + 8 + der_length(data, offset + 8)]
+    content_type, parts = signed_data_parts(signature)
+    return data, entry, offset, content_type, parts
+
+
+def write_pe_signature(data, entry, offset, content_type, parts, output):
+    """The image in DATA with the signature made of CONTENT_TYPE and PARTS as its one entry."""
+    signature = signed_data(content_type, parts)
+    padding = bytes(-len(signature) % 8)
+    table = struct.pack("<IHH", 8 + len(signature) + len(padding), 0x0200, 2) + signature + padding
+    image = bytearray(data[:offset] + table)
+    struct.pack_into("<I", image, entry + 4, len(table))
+    with open(output, "wb") as out:
+        out.write(image)
+
+
+def with_timestamp_of(source, target, output):
+    """TARGET's signature with the unsigned attributes (its timestamp) of SOURCE's signer, and
+    the certificates of SOURCE that TARGET lacks: a timestamp moved to another signature."""
+    _, _, _, _, source_parts = pe_signature(source)
+    data, entry, offset, content_type, parts = pe_signature(target)
+    source_signer = der_children(der_content(der_children(der_content(source_parts[-1]))[0]))
+    signer = der_children(der_content(der_children(der_content(parts[-1]))[0]))
+    assert signer[-1][0] == 0x04, "the target is stamped already"
+    signer.append(next(part for part in source_signer if part[0] == 0xA1))
+    parts[-1] = der(0x31, der(0x30, b"".join(signer)))
+    source_certificates = der_children(der_content(next(part for part in source_parts if part[0] == 0xA0)))
+    at = next(index for index, part in enumerate(parts) if part[0] == 0xA0)
+    certificates = der_children(der_content(parts[at]))
+    parts[at] = der(0xA0, b"".join(certificates + [c for c in source_certificates if c not in certificates]))
+    write_pe_signature(data, entry, offset, content_type, parts, output)
+
+
+def make_timestamp_authority_fixtures(pki, folder):
+    pe = os.path.join(folder, "pe")
+    pki.issue("tsa-under-web", "/CN=Test Timestamp Authority Under Web CA/O=Updater Tests", "timestamp_authority",
+              "web")
+    pki.issue("tsa-under-issuing", "/CN=Test Timestamp Authority Under Issuing CA/O=Updater Tests",
+              "timestamp_authority", "issuing")
+    pki.issue("tsa-later", "/CN=Test Later Timestamp Authority/O=Updater Tests", "timestamp_authority", "root",
+              STAMPING_AUTHORITY_FROM, FAR_AHEAD)
+    pki.bundle(pki.path("tsa-under-web", ".chain"), "tsa-under-web", "web")
+    pki.bundle(pki.path("tsa-under-issuing", ".chain"), "tsa-under-issuing", "issuing")
+
+    def stamp(unsigned, output, authority, certificates):
+        run("osslsigncode", "sign", "-certs", pki.path("expired", ".chain"), "-key", pki.path("expired", ".key"),
+            "-h", "sha256", "-n", "Test installer", "-time", str(SIGNED_IN_2020), "-TSA-certs", certificates,
+            "-TSA-key", pki.path(authority, ".key"), "-TSA-time", str(SIGNED_IN_2020), "-in", unsigned,
+            "-out", output)
+
+    unsigned = os.path.join(pe, "unsigned.exe")
+    stamp(unsigned, os.path.join(pe, "expired-timestamped-via-intermediate.exe"), "tsa-under-issuing",
+          pki.path("tsa-under-issuing", ".chain"))
+    # The authority's own certificate names time-stamping; the CA above it is for web servers.
+    stamp(unsigned, os.path.join(pe, "expired-timestamped-under-web-ca.exe"), "tsa-under-web",
+          pki.path("tsa-under-web", ".chain"))
+    stamp(unsigned, os.path.join(pe, "expired-timestamped-before-authority.exe"), "tsa-later",
+          pki.path("tsa-later", ".pem"))
+    expired = os.path.join(pe, "expired.exe")
+    # A counter-signature by a code-signing certificate under the anchors, not by an authority.
+    add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned-by-publisher.exe"), "publisher",
+                          "200601000000Z")
+
+    # Timestamps of the expired publisher's signature of another image, moved to this one.
+    other = os.path.join(pki.folder, "other-image.exe")
+    write_pe(other, code_size=0x400)
+    other_stamped = os.path.join(pki.folder, "other-image-stamped.exe")
+    stamp(other, other_stamped, "tsa", pki.path("tsa", ".pem"))
+    with_timestamp_of(other_stamped, expired, os.path.join(pe, "expired-timestamp-of-another-signature.exe"))
+    other_signed = os.path.join(pki.folder, "other-image-signed.exe")
+    sign_pe(pki, other, other_signed, "expired", pki.path("expired", ".chain"))
+    other_countersigned = os.path.join(pki.folder, "other-image-countersigned.exe")
+    add_counter_signature(pki, other_signed, other_countersigned, "tsa", "200601000000Z")
+    with_timestamp_of(other_countersigned, expired,
+                      os.path.join(pe, "expired-countersignature-of-another-signature.exe"))
+
+
+# Time-stamps whose digests are SHA-1, each otherwise like a good one: re-made from a good
+# image's time-stamp with the authority's key.
+DIGEST_OIDS = {"sha1": "1.3.14.3.2.26", "sha256": "2.16.840.1.101.3.4.2.1"}
+MESSAGE_DIGEST_OID = "1.2.840.113549.1.9.4"
+
+
+def digest_algorithm(digest):
+    return der(0x30, der_oid(DIGEST_OIDS[digest]) + der(0x05, b""))
+
+
+def signed_again(pki, signer, authority, digest, content):
+    """The children of the SignerInfo SIGNER with DIGEST as its digest algorithm, its message
+    digest that of CONTENT and its signed attributes signed again by AUTHORITY."""
+    signer = list(signer)
+    signer[2] = digest_algorithm(digest)
+    at = next(index for index, part in enumerate(signer) if part[0] == 0xA0)
+    value = der(0x04, hashlib.new(digest, content).digest())
+    attributes = sorted(attribute(MESSAGE_DIGEST_OID, value)
+                        if der_children(der_content(part))[0] == der_oid(MESSAGE_DIGEST_OID) else part
+                        for part in der_children(der_content(signer[at])))
+    signer[at] = der(0xA0, b"".join(attributes))
+    signed_attributes = os.path.join(pki.folder, "stamp-attributes.der")
+    with open(signed_attributes, "wb") as out:
+        out.write(der(0x31, b"".join(attributes)))
+    signer[-1] = der(0x04, subprocess.run(["openssl", "dgst", "-" + digest, "-sign", pki.path(authority, ".key"),
+                                           signed_attributes], stdout=subprocess.PIPE, check=True).stdout)
+    return signer
+
+
+def with_stamp_digests(pki, source, output, authority, imprint=None, signer_digest=None, counter_digest=None):
+    """SOURCE, whose signer carries one time-stamp, with that stamp made again: an RFC 3161
+    token with IMPRINT as its imprint's digest and SIGNER_DIGEST as its signer's, or a
+    counter-signature with COUNTER_DIGEST; signed by AUTHORITY."""
+    data, entry, offset, content_type, parts = pe_signature(source)
+    signer = der_children(der_content(der_children(der_content(parts[-1]))[0]))
+    stamped_value = der_content(signer[-2])
+    stamp_type, stamp = der_children(der_content(der_children(der_content(signer[-1]))[0]))
+    stamp = der_children(der_content(stamp))[0]
+    if counter_digest:
+        stamp = der(0x30, b"".join(signed_again(pki, der_children(der_content(stamp)), authority, counter_digest,
+                                                stamped_value)))
+    else:
+        token_type, token = signed_data_parts(stamp)
+        encapsulated_type, explicit = der_children(der_content(token[2]))
+        info = der_children(der_content(der_content(der_content(explicit))))
+        info[2] = der(0x30, digest_algorithm(imprint) + der(0x04, hashlib.new(imprint, stamped_value).digest()))
+        info = der(0x30, b"".join(info))
+        token[1] = der(0x31, digest_algorithm(signer_digest))
+        token[2] = der(0x30, encapsulated_type + der(0xA0, der(0x04, info)))
+        token_signer = der_children(der_content(der_children(der_content(token[-1]))[0]))
+        token[-1] = der(0x31, der(0x30, b"".join(signed_again(pki, token_signer, authority, signer_digest, info))))
+        stamp = signed_data(token_type, token)
+    signer[-1] = der(0xA1, der(0x30, stamp_type + der(0x31, stamp)))
+    parts[-1] = der(0x31, der(0x30, b"".join(signer)))
+    write_pe_signature(data, entry, offset, content_type, parts, output)
+
+
+def make_stamp_digest_fixtures(pki, folder):
+    pe = os.path.join(folder, "pe")
+    stamped, countersigned = os.path.join(pe, "expired-timestamped.exe"), os.path.join(pe, "expired-countersigned.exe")
+    for name, options in {"expired-timestamp-remade.exe": dict(imprint="sha256", signer_digest="sha256"),
+                          "expired-timestamp-sha1-imprint.exe": dict(imprint="sha1", signer_digest="sha256"),
+                          "expired-timestamp-sha1-signer.exe": dict(imprint="sha256", signer_digest="sha1")}.items():
+        with_stamp_digests(pki, stamped, os.path.join(pe, name), "tsa", **options)
+    for name, digest in {"expired-countersignature-remade.exe": "sha256",
+                         "expired-countersignature-sha1.exe": "sha1"}.items():
+        with_stamp_digests(pki, countersigned, os.path.join(pe, name), "tsa", counter_digest=digest)
+
+
 def make_script_fixtures(pki, folder):
     scripts = os.path.join(folder, "scripts")
     os.makedirs(scripts)
@@ -678,6 +837,8 @@ def main():
     pki = make_pki(work)
     if not arguments.only_big:
         make_pe_fixtures(pki, work)
+        make_timestamp_authority_fixtures(pki, work)
+        make_stamp_digest_fixtures(pki, work)
         make_script_fixtures(pki, work)
     if arguments.big_pe or arguments.big_script:
         make_big_fixtures(pki, work, arguments.big_pe, arguments.big_script)

@@ -126,20 +126,23 @@ const TPeCase PeCases[] = {
     {"countersigned-twice.exe", "unsigned attribute repeated", TOsslsigncode::Refuses, ExpiredPublisher},
 };
 
-TEST_F(TrustTest, AuthenticodeSignedImages) {
+// Our verdict on the image of Case, and osslsigncode's.
+void ExpectVerdicts(const TPeCase& Case) {
+  SCOPED_TRACE(Case.File);
   const std::string Root = (FixtureFolder() / "root.pem").string();
-  for (const TPeCase& Case : PeCases) {
-    SCOPED_TRACE(Case.File);
-    std::filesystem::path Path = FixtureFolder() / "pe" / Case.File;
-    trust::TTrustResult Result = VerifyPath(Path);
-    EXPECT_EQ(Result.Reason, Case.Reason);
-    EXPECT_EQ(Result.Valid, std::string(Case.Reason) == "valid");
-    EXPECT_EQ(Result.Signer, Case.Signer);
-    int Osslsigncode = RunProgram({"osslsigncode", "verify", "-in", Path.string(), "-CAfile", Root,
-                                   "-TSA-CAfile", Root, "-ignore-cdp", "-ignore-crl"});
-    ASSERT_GE(Osslsigncode, 0) << "osslsigncode did not run";
-    EXPECT_EQ(Osslsigncode == 0, Case.Osslsigncode == TOsslsigncode::Accepts);
-  }
+  std::filesystem::path Path = FixtureFolder() / "pe" / Case.File;
+  trust::TTrustResult Result = VerifyPath(Path);
+  EXPECT_EQ(Result.Reason, Case.Reason);
+  EXPECT_EQ(Result.Valid, std::string(Case.Reason) == "valid");
+  EXPECT_EQ(Result.Signer, Case.Signer);
+  int Osslsigncode = RunProgram({"osslsigncode", "verify", "-in", Path.string(), "-CAfile", Root,
+                                 "-TSA-CAfile", Root, "-ignore-cdp", "-ignore-crl"});
+  ASSERT_GE(Osslsigncode, 0) << "osslsigncode did not run";
+  EXPECT_EQ(Osslsigncode == 0, Case.Osslsigncode == TOsslsigncode::Accepts);
+}
+
+TEST_F(TrustTest, AuthenticodeSignedImages) {
+  for (const TPeCase& Case : PeCases) ExpectVerdicts(Case);
 }
 
 struct TScriptCase {
@@ -322,6 +325,37 @@ TEST_F(TrustTest, AnchorNeedNotBeARoot) {
   // The root the signature carries above that anchor is still part of the signer's chain.
   EXPECT_EQ(VerifyPath(FixtureFolder() / "pe/with-root.exe").Reason, "valid");
   EXPECT_EQ(VerifyPath(FixtureFolder() / "scripts/anchor-without-certificates.sh").Reason, "signer certificate not found");
+}
+
+// Who may time-stamp the signature of the publisher whose certificate has expired, and how:
+// each image stamped within the certificate's lifetime, wrong in one way only.
+// osslsigncode does not check the usages of the CAs above an authority.
+const TPeCase TimestampAuthorityCases[] = {
+    {"expired-timestamped-via-intermediate.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher},
+    {"expired-timestamped-under-web-ca.exe", "certificate expired and no valid timestamp", TOsslsigncode::Accepts,
+     ExpiredPublisher},
+    {"expired-timestamped-before-authority.exe", "certificate expired and no valid timestamp",
+     TOsslsigncode::Refuses, ExpiredPublisher},
+    {"expired-countersigned-by-publisher.exe", "certificate expired and no valid timestamp", TOsslsigncode::Refuses,
+     ExpiredPublisher},
+    {"expired-timestamp-of-another-signature.exe", "certificate expired and no valid timestamp",
+     TOsslsigncode::Refuses, ExpiredPublisher},
+    {"expired-countersignature-of-another-signature.exe", "certificate expired and no valid timestamp",
+     TOsslsigncode::Refuses, ExpiredPublisher},
+    // Good stamps made again with the authority's key, as they were and with SHA-1 in one
+    // place each; osslsigncode takes SHA-1.
+    {"expired-timestamp-remade.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher},
+    {"expired-timestamp-sha1-imprint.exe", "certificate expired and no valid timestamp", TOsslsigncode::Accepts,
+     ExpiredPublisher},
+    {"expired-timestamp-sha1-signer.exe", "certificate expired and no valid timestamp", TOsslsigncode::Accepts,
+     ExpiredPublisher},
+    {"expired-countersignature-remade.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher},
+    {"expired-countersignature-sha1.exe", "certificate expired and no valid timestamp", TOsslsigncode::Accepts,
+     ExpiredPublisher},
+};
+
+TEST_F(TrustTest, TimestampsOnlyFromAnAuthorityOverThisSignature) {
+  for (const TPeCase& Case : TimestampAuthorityCases) ExpectVerdicts(Case);
 }
 
 }  // namespace
