@@ -594,7 +594,7 @@ def make_pe_fixtures(pki, folder):
 STAMPING_AUTHORITY_FROM = EXPIRED_UNTIL  # an authority that began after the time it claims
 
 
-def pe_signature(path):
+def pe_signature_parts(path):
     """The image, its certificate-table entry and offset, the signature's content type and
     the children of its SignedData."""
     with open(path, "rb") as image:
@@ -605,7 +605,7 @@ def pe_signature(path):
     return data, entry, offset, content_type, parts
 
 
-def write_pe_signature(data, entry, offset, content_type, parts, output):
+def write_pe_signature_parts(data, entry, offset, content_type, parts, output):
     """The image in DATA with the signature made of CONTENT_TYPE and PARTS as its one entry."""
     signature = signed_data(content_type, parts)
     padding = bytes(-len(signature) % 8)
@@ -619,8 +619,8 @@ def write_pe_signature(data, entry, offset, content_type, parts, output):
 def with_timestamp_of(source, target, output):
     """TARGET's signature with the unsigned attributes (its timestamp) of SOURCE's signer, and
     the certificates of SOURCE that TARGET lacks: a timestamp moved to another signature."""
-    _, _, _, _, source_parts = pe_signature(source)
-    data, entry, offset, content_type, parts = pe_signature(target)
+    _, _, _, _, source_parts = pe_signature_parts(source)
+    data, entry, offset, content_type, parts = pe_signature_parts(target)
     source_signer = der_children(der_content(der_children(der_content(source_parts[-1]))[0]))
     signer = der_children(der_content(der_children(der_content(parts[-1]))[0]))
     assert signer[-1][0] == 0x04, "the target is stamped already"
@@ -630,7 +630,7 @@ def with_timestamp_of(source, target, output):
     at = next(index for index, part in enumerate(parts) if part[0] == 0xA0)
     certificates = der_children(der_content(parts[at]))
     parts[at] = der(0xA0, b"".join(certificates + [c for c in source_certificates if c not in certificates]))
-    write_pe_signature(data, entry, offset, content_type, parts, output)
+    write_pe_signature_parts(data, entry, offset, content_type, parts, output)
 
 
 def make_timestamp_authority_fixtures(pki, folder):
@@ -710,7 +710,7 @@ def with_stamp_digests(pki, source, output, authority, imprint=None, signer_dige
     """SOURCE, whose signer carries one time-stamp, with that stamp made again: an RFC 3161
     token with IMPRINT as its imprint's digest and SIGNER_DIGEST as its signer's, or a
     counter-signature with COUNTER_DIGEST; signed by AUTHORITY."""
-    data, entry, offset, content_type, parts = pe_signature(source)
+    data, entry, offset, content_type, parts = pe_signature_parts(source)
     signer = der_children(der_content(der_children(der_content(parts[-1]))[0]))
     stamped_value = der_content(signer[-2])
     stamp_type, stamp = der_children(der_content(der_children(der_content(signer[-1]))[0]))
@@ -731,7 +731,7 @@ def with_stamp_digests(pki, source, output, authority, imprint=None, signer_dige
         stamp = signed_data(token_type, token)
     signer[-1] = der(0xA1, der(0x30, stamp_type + der(0x31, stamp)))
     parts[-1] = der(0x31, der(0x30, b"".join(signer)))
-    write_pe_signature(data, entry, offset, content_type, parts, output)
+    write_pe_signature_parts(data, entry, offset, content_type, parts, output)
 
 
 def make_stamp_digest_fixtures(pki, folder):
