@@ -149,7 +149,7 @@ fault launch "refused file removed before the host hears of it" webupdate/zuDown
 fault launch "unsigned tail of a script run" platform/shell/file_to_start_posix.cpp \
   'if (Length < FSize && ftruncate(' 'if (false && ftruncate('
 fault launch "a file that is not the user's alone started" platform/shell/file_to_start_posix.cpp \
-  '!IsOwnUnsharedFile(Info) || ' ''
+  'if (!IsOwnUnsharedFile(Info)) {' 'if (false) {'
 fault launch "the original started, not the tested copy" platform/shell/file_to_start_posix.cpp \
   'FTested = FIsCopy ? PrivateCopy(sys::Fd(Opened), FSize) : std::move(Opened);' 'FTested = std::move(Opened);'
 

@@ -594,43 +594,23 @@ def make_pe_fixtures(pki, folder):
 STAMPING_AUTHORITY_FROM = EXPIRED_UNTIL  # an authority that began after the time it claims
 
 
-def pe_signature_parts(path):
-    """The image, its certificate-table entry and offset, the signature's content type and
-    the children of its SignedData."""
-    with open(path, "rb") as image:
-        data = image.read()
-    entry, offset, size = certificate_table(path)
-    signature = data[offset + 8:offset + 8 + der_length(data, offset + 8)]
-    content_type, parts = signed_data_parts(signature)
-    return data, entry, offset, content_type, parts
-
-
-def write_pe_signature_parts(data, entry, offset, content_type, parts, output):
-    """The image in DATA with the signature made of CONTENT_TYPE and PARTS as its one entry."""
-    signature = signed_data(content_type, parts)
-    padding = bytes(-len(signature) % 8)
-    table = struct.pack("<IHH", 8 + len(signature) + len(padding), 0x0200, 2) + signature + padding
-    image = bytearray(data[:offset] + table)
-    struct.pack_into("<I", image, entry + 4, len(table))
-    with open(output, "wb") as out:
-        out.write(image)
-
-
 def with_timestamp_of(source, target, output):
     """TARGET's signature with the unsigned attributes (its timestamp) of SOURCE's signer, and
     the certificates of SOURCE that TARGET lacks: a timestamp moved to another signature."""
-    _, _, _, _, source_parts = pe_signature_parts(source)
-    data, entry, offset, content_type, parts = pe_signature_parts(target)
+    _, source_parts = signed_data_parts(pe_signature(source)[1])
     source_signer = der_children(der_content(der_children(der_content(source_parts[-1]))[0]))
-    signer = der_children(der_content(der_children(der_content(parts[-1]))[0]))
-    assert signer[-1][0] == 0x04, "the target is stamped already"
-    signer.append(next(part for part in source_signer if part[0] == 0xA1))
-    parts[-1] = der(0x31, der(0x30, b"".join(signer)))
     source_certificates = der_children(der_content(next(part for part in source_parts if part[0] == 0xA0)))
-    at = next(index for index, part in enumerate(parts) if part[0] == 0xA0)
-    certificates = der_children(der_content(parts[at]))
-    parts[at] = der(0xA0, b"".join(certificates + [c for c in source_certificates if c not in certificates]))
-    write_pe_signature_parts(data, entry, offset, content_type, parts, output)
+
+    def take_timestamp(signer):
+        assert signer[-1][0] == 0x04, "the target is stamped already"
+        signer.append(next(part for part in source_signer if part[0] == 0xA1))
+
+    def take_certificates(parts):
+        at = next(index for index, part in enumerate(parts) if part[0] == 0xA0)
+        certificates = der_children(der_content(parts[at]))
+        parts[at] = der(0xA0, b"".join(certificates + [c for c in source_certificates if c not in certificates]))
+
+    edit_pe_signature(target, output, take_timestamp, take_certificates)
 
 
 def make_timestamp_authority_fixtures(pki, folder):
@@ -710,28 +690,27 @@ def with_stamp_digests(pki, source, output, authority, imprint=None, signer_dige
     """SOURCE, whose signer carries one time-stamp, with that stamp made again: an RFC 3161
     token with IMPRINT as its imprint's digest and SIGNER_DIGEST as its signer's, or a
     counter-signature with COUNTER_DIGEST; signed by AUTHORITY."""
-    data, entry, offset, content_type, parts = pe_signature_parts(source)
-    signer = der_children(der_content(der_children(der_content(parts[-1]))[0]))
-    stamped_value = der_content(signer[-2])
-    stamp_type, stamp = der_children(der_content(der_children(der_content(signer[-1]))[0]))
-    stamp = der_children(der_content(stamp))[0]
-    if counter_digest:
-        stamp = der(0x30, b"".join(signed_again(pki, der_children(der_content(stamp)), authority, counter_digest,
-                                                stamped_value)))
-    else:
-        token_type, token = signed_data_parts(stamp)
-        encapsulated_type, explicit = der_children(der_content(token[2]))
-        info = der_children(der_content(der_content(der_content(explicit))))
-        info[2] = der(0x30, digest_algorithm(imprint) + der(0x04, hashlib.new(imprint, stamped_value).digest()))
-        info = der(0x30, b"".join(info))
-        token[1] = der(0x31, digest_algorithm(signer_digest))
-        token[2] = der(0x30, encapsulated_type + der(0xA0, der(0x04, info)))
-        token_signer = der_children(der_content(der_children(der_content(token[-1]))[0]))
-        token[-1] = der(0x31, der(0x30, b"".join(signed_again(pki, token_signer, authority, signer_digest, info))))
-        stamp = signed_data(token_type, token)
-    signer[-1] = der(0xA1, der(0x30, stamp_type + der(0x31, stamp)))
-    parts[-1] = der(0x31, der(0x30, b"".join(signer)))
-    write_pe_signature_parts(data, entry, offset, content_type, parts, output)
+    def stamp_again(signer):
+        stamped_value = der_content(signer[-2])
+        stamp_type, stamp = der_children(der_content(der_children(der_content(signer[-1]))[0]))
+        stamp = der_children(der_content(stamp))[0]
+        if counter_digest:
+            stamp = der(0x30, b"".join(signed_again(pki, der_children(der_content(stamp)), authority, counter_digest,
+                                                    stamped_value)))
+        else:
+            token_type, token = signed_data_parts(stamp)
+            encapsulated_type, explicit = der_children(der_content(token[2]))
+            info = der_children(der_content(der_content(der_content(explicit))))
+            info[2] = der(0x30, digest_algorithm(imprint) + der(0x04, hashlib.new(imprint, stamped_value).digest()))
+            info = der(0x30, b"".join(info))
+            token[1] = der(0x31, digest_algorithm(signer_digest))
+            token[2] = der(0x30, encapsulated_type + der(0xA0, der(0x04, info)))
+            token_signer = der_children(der_content(der_children(der_content(token[-1]))[0]))
+            token[-1] = der(0x31, der(0x30, b"".join(signed_again(pki, token_signer, authority, signer_digest, info))))
+            stamp = signed_data(token_type, token)
+        signer[-1] = der(0xA1, der(0x30, stamp_type + der(0x31, stamp)))
+
+    edit_pe_signature(source, output, stamp_again)
 
 
 def make_stamp_digest_fixtures(pki, folder):
