@@ -57,18 +57,24 @@ wait_for_request() {
   return 1
 }
 
+# shows_window_and_ends [SCREENSHOT]: the copy runs, shows its window (saved to SCREENSHOT)
+# and ends by itself; its exit status is left in $status.
+shows_window_and_ends() {
+  "$copy" &
+  pid=$!
+  wait_for_window "Update software" 10 || fail "no window"
+  [ -z "${1:-}" ] || import -window root "$1"
+  status=0
+  wait_for_exit "$pid" 60 || status=$?
+}
+
 case $scenario in
   Success)
     use_system_locale en_US.UTF-8
     "$scripts/demo_site.sh" "$work" "$keys" 3.1 "/S 'two words' a;touch $work/injected"
     start_site "$work/site" "$work/site.log"
     start_display
-    "$copy" &
-    pid=$!
-    wait_for_window "Update software" 10 || fail "no window"
-    import -window root "$artifacts/updater-window.png"
-    status=0
-    wait_for_exit "$pid" 60 || status=$?
+    shows_window_and_ends "$artifacts/updater-window.png"
     [ "$status" -eq 0 ] || fail "exit status $status"
     for _ in $(seq 100); do [ -s "$work/installer.log" ] && break; sleep 0.05; done
     # A new private folder of the run's own inside the private temporary folder holds the
@@ -123,11 +129,7 @@ case $scenario in
     sed -i 's/installs nothing/installs nothinG/' "$work/site/download/demo-setup.sh"
     start_site "$work/site" "$work/site.log"
     start_display
-    "$copy" &
-    pid=$!
-    wait_for_window "Update software" 10 || fail "no window"
-    status=0
-    wait_for_exit "$pid" 60 || status=$?
+    shows_window_and_ends
     grep -q 'GET /download/demo-setup.sh' "$work/site.log" || fail "the installer was never fetched"
     sleep 1
     [ ! -e "$work/installer.log" ] || fail "the tampered installer ran"
