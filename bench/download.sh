@@ -18,7 +18,7 @@ for tool in nginx curl /usr/bin/time python3; do
 done
 
 [ -f "$build/build.ninja" ] ||
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATER_TESTS=OFF >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATER_TESTS=OFF -DUpdateTrustMachineRoots=ON >/dev/null
 cmake --build "$build" --target webupdate_cli >/dev/null
 engine="$build/cli/webupdate"
 

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-win-size}
 goal=1000000
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUpdateTrustMachineRoots=ON \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target updater webupdate_cli >/dev/null
 

@@ -12,7 +12,7 @@ size=${2:-100}
 small=$(( size / 10 > 0 ? size / 10 : 1 ))
 runs=3
 
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUpdateTrustMachineRoots=ON >/dev/null
 cmake --build "$build" --target trust_verify_file >/dev/null
 verifier="$build/tests/trust/trust_verify_file"
 

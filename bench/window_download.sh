@@ -43,7 +43,7 @@ if [ "${BENCH_INSIDE:-}" != 1 ]; then
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)" >&2; exit 1; }
   done
   [ -f "$build/build.ninja" ] ||
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATER_TESTS=OFF "${configure[@]}" >/dev/null
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATER_TESTS=OFF -DUpdateTrustMachineRoots=ON "${configure[@]}" >/dev/null
   grep -q '^UpdateSiteHost:STRING=localhost$' "$build/CMakeCache.txt" ||
     { echo "$build must be configured with UpdateSiteHost=localhost" >&2; exit 1; }
   cmake --build "$build" --target updater webupdate_cli >/dev/null

@@ -18,7 +18,7 @@ for tool in g++ pkg-config python3 xprop; do
 done
 
 [ -f "$build/build.ninja" ] ||
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATER_TESTS=OFF >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATER_TESTS=OFF -DUpdateTrustMachineRoots=ON >/dev/null
 cmake --build "$build" --target platform updater >/dev/null
 
 work=$(mktemp -d)

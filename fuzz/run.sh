@@ -15,7 +15,7 @@ targets=("$@")
 build=build-fuzz
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DUPDATER_FUZZ=ON -DUPDATER_TESTS=OFF >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DUPDATER_FUZZ=ON -DUPDATER_TESTS=OFF -DUpdateTrustMachineRoots=ON >/dev/null
 cmake --build "$build" --target fuzzers
 
 scratch=$(mktemp -d)

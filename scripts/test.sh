@@ -6,12 +6,12 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 build=build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUpdateTrustMachineRoots=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 # The readers of outside input (page text, versions, signed files) once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
-cmake -S . -B "$build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DUPDATER_SANITIZE=ON >/dev/null
+cmake -S . -B "$build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DUPDATER_SANITIZE=ON -DUpdateTrustMachineRoots=ON >/dev/null
 cmake --build "$build-sanitize" -j "$(nproc)" --target rules_tests trust_tests
 "$build-sanitize/tests/rules/rules_tests" --gtest_brief=1
 "$build-sanitize/tests/trust/trust_tests" --gtest_brief=1
