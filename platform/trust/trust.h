@@ -36,8 +36,9 @@ TTrustResult VerifyFileSignature(const sys::TFileHandle& File);
 // Replaces the trust anchors for the rest of the process by the certificates of a PEM
 // file. Until then the anchors built into the program apply (build setting
 // UpdateTrustStore; when it is empty, the system's CA bundle). Any anchor counts, whether a
-// root or not. False with Reason filled when the file cannot be read or holds no
-// certificate; the anchors in force then stay.
+// root or not (but on Windows 7, whose chain engine ends a chain only at a self-signed
+// anchor). False with Reason filled when the file cannot be read or holds no certificate;
+// the anchors in force then stay.
 bool UseTrustStoreFile(const std::string& PemPath, std::string& Reason);
 
 }  // namespace trust

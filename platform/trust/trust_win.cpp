@@ -10,6 +10,7 @@
 #include <wintrust.h>
 #include <softpub.h>
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -28,9 +29,21 @@ extern const std::size_t BuiltinTrustStoreSize;
 
 namespace {
 
-// The configuration with hExclusiveRoot as Windows 7 defined it; Windows 8's larger form is
-// unknown to Wine, which then refuses to make the engine.
-static_assert(sizeof(CERT_CHAIN_ENGINE_CONFIG) == 80, "the chain engine's Windows 7 configuration");
+// The chain engine's configuration as Windows 8 extended it: dwExclusiveFlags after the
+// Windows 7 form, which is all that the header declares for our Windows 7 target. Its
+// CERT_CHAIN_EXCLUSIVE_ENABLE_CA_FLAG lets a CA certificate among the exclusive roots end a
+// chain as its anchor although it is not self-signed; in the Windows 7 form only a
+// self-signed one can.
+struct TChainEngineConfig {
+  CERT_CHAIN_ENGINE_CONFIG Windows7;
+  DWORD ExclusiveFlags;
+};
+constexpr DWORD ExclusiveEnableCaFlag = 0x1;
+static_assert(sizeof(CERT_CHAIN_ENGINE_CONFIG) == 80 && offsetof(CERT_CHAIN_ENGINE_CONFIG, hExclusiveRoot) == 64 &&
+                  offsetof(CERT_CHAIN_ENGINE_CONFIG, hExclusiveTrustedPeople) == 72,
+              "the chain engine's Windows 7 configuration");
+static_assert(sizeof(TChainEngineConfig) == 88 && offsetof(TChainEngineConfig, ExclusiveFlags) == 80,
+              "the chain engine's Windows 8 configuration");
 
 struct TStoreCloser {
   void operator()(HCERTSTORE Store) const { CertCloseStore(Store, 0); }
@@ -94,12 +107,18 @@ struct TAnchors {
   TEngine Engine;
 };
 
+// The engine whose only anchors are Roots, any of them an anchor whether a root or not. A
+// system that does not know the larger configuration refuses it (Windows 7; Wine 8, which
+// checks the size); there only the self-signed ones among Roots are anchors.
 TEngine EngineOf(HCERTSTORE Roots) {
-  CERT_CHAIN_ENGINE_CONFIG Config{};
-  Config.cbSize = sizeof Config;
-  Config.hExclusiveRoot = Roots;
+  TChainEngineConfig Config{};
+  Config.Windows7.cbSize = sizeof Config;
+  Config.Windows7.hExclusiveRoot = Roots;
+  Config.ExclusiveFlags = ExclusiveEnableCaFlag;
   HCERTCHAINENGINE Engine = nullptr;
-  return CertCreateCertificateChainEngine(&Config, &Engine) ? TEngine(Engine) : nullptr;
+  if (CertCreateCertificateChainEngine(&Config.Windows7, &Engine)) return TEngine(Engine);
+  Config.Windows7.cbSize = sizeof Config.Windows7;
+  return CertCreateCertificateChainEngine(&Config.Windows7, &Engine) ? TEngine(Engine) : nullptr;
 }
 
 std::mutex AnchorsLock;

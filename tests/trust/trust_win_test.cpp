@@ -1,6 +1,8 @@
 // The Windows signature test against the files that the Linux one is tested on, made by
 // make_fixtures.py (its folder in TRUST_FIXTURES): the same verdicts on the same files.
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +19,10 @@ std::filesystem::path Fixtures() {
   const char* Folder = std::getenv("TRUST_FIXTURES");
   return Folder != nullptr ? std::filesystem::path(Folder) : std::filesystem::path();
 }
+
+// Wine differs from Windows in a few calls; where it does, a test asserts what Wine does, so
+// that a change there is noticed, and what Windows does elsewhere.
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 trust::TTrustResult Verify(const std::string& Name) {
   const sys::TFileHandle File = sys::OpenForReading(sys::Utf8ToUtf16((Fixtures() / "pe" / Name).string()));
@@ -88,6 +94,20 @@ TEST(WindowsTrust, SameVerdictsAsOnLinux) {
     const trust::TTrustResult Result = Verify(Case.File);
     EXPECT_EQ(Result.Valid, Case.Valid) << Case.File << ": " << Result.Reason;
   }
+}
+
+TEST(WindowsTrust, AnchorNeedNotBeARoot) {
+  if (Fixtures().empty()) GTEST_SKIP() << "TRUST_FIXTURES names no fixture folder";
+  // Trusting the issuing CA alone is enough for what it issued, whether or not the signature
+  // carries the root above it. Windows 8 and later take the CA as the anchor where it stands
+  // (the engine's larger configuration). Wine refuses that configuration and, in the smaller
+  // one, ends a chain only at a self-signed certificate in the anchors: it trusts neither.
+  std::string Reason;
+  ASSERT_TRUE(trust::UseTrustStoreFile((Fixtures() / "pki" / "issuing.pem").string(), Reason)) << Reason;
+  const char* const Expected = UnderWine() ? "signer not trusted" : "valid";
+  EXPECT_EQ(Verify("valid.exe").Reason, Expected);
+  EXPECT_EQ(Verify("with-root.exe").Reason, Expected);
+  EXPECT_EQ(Verify("untrusted.exe").Reason, "signer not trusted");
 }
 
 }  // namespace
