@@ -2,6 +2,7 @@
 // Code-signature verification of a downloaded file.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/sys/files.h"
@@ -22,6 +23,12 @@ struct TTrustResult {
   // a Windows executable (its certificate table is checked to the last byte), the content
   // before an appended signature. Whatever follows them must never be run.
   std::uint64_t SignedLength = 0;
+  // When Valid and timestamped: the time, in seconds since 1970 (UTC), that a time-stamping
+  // authority vouches the signature existed at, whether or not the signer's certificate has
+  // expired since. Only a valid timestamp counts: an RFC 3161 token or a legacy
+  // counter-signature over this signature's value, with an accepted digest, whose signer
+  // chains to the anchors at that time and carries the time-stamping usage. Otherwise empty.
+  std::optional<std::int64_t> SignedAt;
 };
 
 // Does the open File carry a valid signature from a signer we trust? Windows executables

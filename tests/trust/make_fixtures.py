@@ -81,6 +81,10 @@ EXPIRED_FROM, EXPIRED_UNTIL = "20200101000000Z", "20210101000000Z"
 # The future publisher's certificate becomes good long after any run of these tests.
 NOT_YET_FROM = "20440101000000Z"
 SIGNED_IN_2020 = 1590969600  # 2020-06-01
+# The times good timestamps vouch for, each apart from the others and from the signing time
+# the signer claims, so that a test can tell which one a verifier reports.
+STAMPED_IN_2020 = 1591014896  # 2020-06-01T12:34:56Z, in RFC 3161 tokens
+COUNTERSIGNED_IN_2020 = "200701093000Z"  # 2020-07-01T09:30:00Z, in counter-signatures
 STAMPED_IN_2022 = 1640995200  # 2022-01-01, after the expired certificate ended
 
 MODULE_SIGNATURE_MARKER = appended_signature.MARKER
@@ -505,21 +509,21 @@ def make_pe_fixtures(pki, folder):
     sign("untrusted.exe", "other-publisher")
     sign("no-code-signing.exe", "mailer")
     sign("web-ca.exe", "web-publisher")
-    sign("expired-timestamped.exe", "expired", timestamp_at=SIGNED_IN_2020, timestamp_authority="tsa")
+    sign("expired-timestamped.exe", "expired", timestamp_at=STAMPED_IN_2020, timestamp_authority="tsa")
     sign("expired-timestamped-late.exe", "expired", timestamp_at=STAMPED_IN_2022, timestamp_authority="tsa")
     expired = sign("expired.exe", "expired")
-    sign("expired-timestamp-untrusted.exe", "expired", timestamp_at=SIGNED_IN_2020, timestamp_authority="other-tsa")
-    add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned.exe"), "tsa", "200601000000Z")
+    sign("expired-timestamp-untrusted.exe", "expired", timestamp_at=STAMPED_IN_2020, timestamp_authority="other-tsa")
+    add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned.exe"), "tsa", COUNTERSIGNED_IN_2020)
     add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned-late.exe"), "tsa", "220101000000Z")
     add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned-untrusted.exe"), "other-tsa",
-                          "200601000000Z")
+                          COUNTERSIGNED_IN_2020)
 
     # What real signers add beside the signature, then bytes that no digest covers added to
     # it, at the top level, in a timestamp token and in a nested signature.
     script = add_unsigned_attribute(attribute(SCRIPT_ATTRIBUTE_OID, der(0x04, SCRIPT)))
     other_root = pki.path("other-root", ".pem")
     sign_pe(pki, unsigned, os.path.join(pe, "with-root.exe"), "publisher", pki.path("publisher-to-root", ".chain"))
-    timestamped = sign("timestamped.exe", "publisher", timestamp_at=SIGNED_IN_2020, timestamp_authority="tsa")
+    timestamped = sign("timestamped.exe", "publisher", timestamp_at=STAMPED_IN_2020, timestamp_authority="tsa")
     nested = os.path.join(pe, "nested.exe")
     sign_pe(pki, valid, nested, "publisher", pki.path("publisher", ".chain"), digest="sha384", nest=True)
     sign_pe(pki, nested, os.path.join(pe, "nested-twice.exe"), "publisher", pki.path("publisher", ".chain"),
@@ -529,7 +533,7 @@ def make_pe_fixtures(pki, folder):
     sign("extra-certificate.exe", "publisher", cross_certificates=other_root)
     edit_pe_signature(valid, os.path.join(pe, "revocation-list.exe"), edit_parts=add_revocation_list(pki.path("issuing", ".crl")))
     add_counter_signature(pki, os.path.join(pe, "expired-countersigned.exe"), os.path.join(pe, "countersigned-twice.exe"),
-                          "tsa", "200601000000Z")
+                          "tsa", COUNTERSIGNED_IN_2020)
     edit_pe_signature(timestamped, os.path.join(pe, "timestamp-script-attribute.exe"),
                       in_unsigned_attribute(RFC3161_TIMESTAMP_OID, script))
     # A token stamped in turn carries bytes its authority's signature does not cover.
@@ -627,7 +631,7 @@ def make_timestamp_authority_fixtures(pki, folder):
     def stamp(unsigned, output, authority, certificates):
         run("osslsigncode", "sign", "-certs", pki.path("expired", ".chain"), "-key", pki.path("expired", ".key"),
             "-h", "sha256", "-n", "Test installer", "-time", str(SIGNED_IN_2020), "-TSA-certs", certificates,
-            "-TSA-key", pki.path(authority, ".key"), "-TSA-time", str(SIGNED_IN_2020), "-in", unsigned,
+            "-TSA-key", pki.path(authority, ".key"), "-TSA-time", str(STAMPED_IN_2020), "-in", unsigned,
             "-out", output)
 
     unsigned = os.path.join(pe, "unsigned.exe")
@@ -641,7 +645,7 @@ def make_timestamp_authority_fixtures(pki, folder):
     expired = os.path.join(pe, "expired.exe")
     # A counter-signature by a code-signing certificate under the anchors, not by an authority.
     add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned-by-publisher.exe"), "publisher",
-                          "200601000000Z")
+                          COUNTERSIGNED_IN_2020)
 
     # Timestamps of the expired publisher's signature of another image, moved to this one.
     other = os.path.join(pki.folder, "other-image.exe")
@@ -652,9 +656,23 @@ def make_timestamp_authority_fixtures(pki, folder):
     other_signed = os.path.join(pki.folder, "other-image-signed.exe")
     sign_pe(pki, other, other_signed, "expired", pki.path("expired", ".chain"))
     other_countersigned = os.path.join(pki.folder, "other-image-countersigned.exe")
-    add_counter_signature(pki, other_signed, other_countersigned, "tsa", "200601000000Z")
+    add_counter_signature(pki, other_signed, other_countersigned, "tsa", COUNTERSIGNED_IN_2020)
     with_timestamp_of(other_countersigned, expired,
                       os.path.join(pe, "expired-countersignature-of-another-signature.exe"))
+    # A token whose time was moved after the authority signed it, still within the lifetime.
+    edit_pe_signature(os.path.join(pe, "expired-timestamped.exe"), os.path.join(pe, "expired-timestamp-time-moved.exe"),
+                      in_unsigned_attribute(RFC3161_TIMESTAMP_OID, edit_parts=with_token_time("20200915000000Z")))
+
+
+def with_token_time(when):
+    """A SignedData edit of an RFC 3161 token: the time in its TSTInfo replaced by WHEN
+    (GeneralizedTime text), its signature left as it was."""
+    def edit(parts):
+        encapsulated_type, explicit = der_children(der_content(parts[2]))
+        info = der_children(der_content(der_content(der_content(explicit))))
+        info[4] = der(0x18, when.encode())
+        parts[2] = der(0x30, encapsulated_type + der(0xA0, der(0x04, der(0x30, b"".join(info)))))
+    return edit
 
 
 # Time-stamps whose digests are SHA-1, each otherwise like a good one: re-made from a good
