@@ -659,19 +659,33 @@ def make_timestamp_authority_fixtures(pki, folder):
     add_counter_signature(pki, other_signed, other_countersigned, "tsa", COUNTERSIGNED_IN_2020)
     with_timestamp_of(other_countersigned, expired,
                       os.path.join(pe, "expired-countersignature-of-another-signature.exe"))
-    # A token whose time was moved after the authority signed it, still within the lifetime.
-    edit_pe_signature(os.path.join(pe, "expired-timestamped.exe"), os.path.join(pe, "expired-timestamp-time-moved.exe"),
-                      in_unsigned_attribute(RFC3161_TIMESTAMP_OID, edit_parts=with_token_time("20200915000000Z")))
+    # A token whose time was moved after the authority signed it, still within the lifetime;
+    # then also the digest of the moved time put among the signed attributes.
+    stamped = os.path.join(pe, "expired-timestamped.exe")
+    for name, digest_follows in {"expired-timestamp-time-moved.exe": False,
+                                 "expired-timestamp-time-and-digest-moved.exe": True}.items():
+        edit_pe_signature(stamped, os.path.join(pe, name), in_unsigned_attribute(
+            RFC3161_TIMESTAMP_OID, edit_parts=with_token_time("20200915000000Z", digest_follows)))
 
 
-def with_token_time(when):
+def with_token_time(when, digest_follows):
     """A SignedData edit of an RFC 3161 token: the time in its TSTInfo replaced by WHEN
-    (GeneralizedTime text), its signature left as it was."""
+    (GeneralizedTime text), and when DIGEST_FOLLOWS the message digest among its signer's
+    signed attributes with it; its signature left as it was."""
     def edit(parts):
         encapsulated_type, explicit = der_children(der_content(parts[2]))
         info = der_children(der_content(der_content(der_content(explicit))))
         info[4] = der(0x18, when.encode())
-        parts[2] = der(0x30, encapsulated_type + der(0xA0, der(0x04, der(0x30, b"".join(info)))))
+        info = der(0x30, b"".join(info))
+        parts[2] = der(0x30, encapsulated_type + der(0xA0, der(0x04, info)))
+        if digest_follows:
+            signer = der_children(der_content(der_children(der_content(parts[-1]))[0]))
+            at = next(index for index, part in enumerate(signer) if part[0] == 0xA0)
+            digest = attribute(MESSAGE_DIGEST_OID, der(0x04, hashlib.sha256(info).digest()))
+            signer[at] = der(0xA0, b"".join(sorted(
+                digest if der_children(der_content(part))[0] == der_oid(MESSAGE_DIGEST_OID) else part
+                for part in der_children(der_content(signer[at])))))
+            parts[-1] = der(0x31, der(0x30, b"".join(signer)))
     return edit
 
 

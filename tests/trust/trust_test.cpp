@@ -350,8 +350,11 @@ const TPeCase TimestampAuthorityCases[] = {
      TOsslsigncode::Refuses, ExpiredPublisher},
     {"expired-countersignature-of-another-signature.exe", "certificate expired and no valid timestamp",
      TOsslsigncode::Refuses, ExpiredPublisher},
+    // A token's time moved after it was signed; then its digest among the signed attributes too.
     {"expired-timestamp-time-moved.exe", "certificate expired and no valid timestamp", TOsslsigncode::Refuses,
      ExpiredPublisher},
+    {"expired-timestamp-time-and-digest-moved.exe", "certificate expired and no valid timestamp",
+     TOsslsigncode::Refuses, ExpiredPublisher},
     // Good stamps made again with the authority's key, as they were and with SHA-1 in one
     // place each; osslsigncode takes SHA-1.
     {"expired-timestamp-remade.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher, StampedIn2020},

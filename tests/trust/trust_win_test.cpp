@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/sys/files.h"
@@ -24,6 +26,11 @@ std::filesystem::path Fixtures() {
 // that a change there is noticed, and what Windows does elsewhere.
 bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
+// The times that make_fixtures.py's time-stamping authority vouches for (STAMPED_IN_2020,
+// COUNTERSIGNED_IN_2020), each apart from the signing time the signer claims (2020-06-01).
+constexpr std::int64_t StampedIn2020 = 1591014896;        // 2020-06-01T12:34:56Z
+constexpr std::int64_t CounterSignedIn2020 = 1593595800;  // 2020-07-01T09:30:00Z
+
 trust::TTrustResult Verify(const std::string& Name) {
   const sys::TFileHandle File = sys::OpenForReading(sys::Utf8ToUtf16((Fixtures() / "pe" / Name).string()));
   EXPECT_TRUE(File) << Name;
@@ -39,9 +46,15 @@ TEST(WindowsTrust, SameVerdictsAsOnLinux) {
 
   std::string Reason;
   ASSERT_TRUE(trust::UseTrustStoreFile((Fixtures() / "anchors.pem").string(), Reason)) << Reason;
+  // Wine's CryptMsgVerifyCountersignatureEncodedEx is a stub that always fails: under Wine a
+  // counter-signature vouches for no time, and an expired signer's file that has only such
+  // a timestamp is refused. Only Windows shows such files pass, as they do on Linux.
+  enum class TUnderWine { Same, CounterSignatureIgnored };
   const struct {
     const char* File;
     bool Valid;
+    std::optional<std::int64_t> SignedAt = std::nullopt;
+    TUnderWine Wine = TUnderWine::Same;
   } Cases[] = {
       {"valid.exe", true},
       {"valid-sha384.exe", true},
@@ -59,10 +72,26 @@ TEST(WindowsTrust, SameVerdictsAsOnLinux) {
       {"no-code-signing.exe", false},
       {"web-ca.exe", false},
       {"expired.exe", false},
-      // The expired signer's timestamped files, valid on Linux and on Windows, are left out:
-      // Wine's WinVerifyTrust reports no counter-signer, so they fail under Wine.
+      {"expired-timestamped.exe", true, StampedIn2020},
       {"expired-timestamped-late.exe", false},
+      {"expired-timestamp-untrusted.exe", false},
+      {"expired-countersigned.exe", true, CounterSignedIn2020, TUnderWine::CounterSignatureIgnored},
+      {"expired-countersigned-late.exe", false},
       {"expired-countersigned-untrusted.exe", false},
+      // Who may time-stamp, and how (make_fixtures.py's timestamp authority fixtures).
+      {"expired-timestamped-via-intermediate.exe", true, StampedIn2020},
+      {"expired-timestamped-under-web-ca.exe", false},
+      {"expired-timestamped-before-authority.exe", false},
+      {"expired-countersigned-by-publisher.exe", false},
+      {"expired-timestamp-of-another-signature.exe", false},
+      {"expired-countersignature-of-another-signature.exe", false},
+      {"expired-timestamp-time-moved.exe", false},
+      {"expired-timestamp-time-and-digest-moved.exe", false},
+      {"expired-timestamp-remade.exe", true, StampedIn2020},
+      {"expired-timestamp-sha1-imprint.exe", false},
+      {"expired-timestamp-sha1-signer.exe", false},
+      {"expired-countersignature-remade.exe", true, CounterSignedIn2020, TUnderWine::CounterSignatureIgnored},
+      {"expired-countersignature-sha1.exe", false},
       {"junk-in-table.exe", false},
       {"second-entry.exe", false},
       {"data-appended.exe", false},
@@ -76,7 +105,7 @@ TEST(WindowsTrust, SameVerdictsAsOnLinux) {
       {"certificate-revision.exe", false},
       {"pe-header-outside.exe", false},
       {"with-root.exe", true},
-      {"timestamped.exe", true},
+      {"timestamped.exe", true, StampedIn2020},
       {"nested.exe", true},
       {"nested-twice.exe", true},
       {"script-attribute.exe", false},
@@ -91,8 +120,10 @@ TEST(WindowsTrust, SameVerdictsAsOnLinux) {
       {"countersigned-twice.exe", false},
   };
   for (const auto& Case : Cases) {
+    const bool Ignored = UnderWine() && Case.Wine == TUnderWine::CounterSignatureIgnored;
     const trust::TTrustResult Result = Verify(Case.File);
-    EXPECT_EQ(Result.Valid, Case.Valid) << Case.File << ": " << Result.Reason;
+    EXPECT_EQ(Result.Valid, Case.Valid && !Ignored) << Case.File << ": " << Result.Reason;
+    EXPECT_EQ(Result.SignedAt, Ignored ? std::nullopt : Case.SignedAt) << Case.File;
   }
 }
 
