@@ -39,6 +39,13 @@ organizationName = optional
 basicConstraints = critical,CA:true
 keyUsage = critical,keyCertSign,cRLSign
 subjectKeyIdentifier = hash
+[netscape_type_root_ca]
+basicConstraints = critical,CA:true
+keyUsage = critical,digitalSignature,keyCertSign,cRLSign
+extendedKeyUsage = codeSigning
+nsCertType = critical,client,server,email,objsign,sslCA,emailCA,objCA
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
 [issuing_ca]
 basicConstraints = critical,CA:true,pathlen:0
 keyUsage = critical,keyCertSign,cRLSign
@@ -471,6 +478,10 @@ def make_pki(folder):
     pki.issue("other-root", "/CN=Other Root CA/O=Elsewhere", "root_ca")
     pki.issue("other-publisher", "/CN=Other Publisher/O=Elsewhere", "code_signer", "other-root")
     pki.issue("other-tsa", "/CN=Other Timestamp Authority/O=Elsewhere", "timestamp_authority", "other-root")
+    # A root that marks its Netscape certificate type critical, as Debian's Secure Boot CA does.
+    pki.issue("netscape-type-root", "/CN=Test Netscape Type Root CA/O=Updater Tests", "netscape_type_root_ca")
+    pki.issue("netscape-type-publisher", "/CN=Test Netscape Type Publisher/O=Updater Tests", "code_signer",
+              "netscape-type-root")
     pki.bundle(os.path.join(folder, "anchors.pem"), "root", "direct")
     pki.bundle(pki.path("publisher-to-root", ".chain"), "publisher", "issuing", "root")
     pki.bundle(pki.path("issuing-to-root", ".pem"), "issuing", "root")
@@ -482,6 +493,7 @@ def make_pki(folder):
     pki.bundle(os.path.join(folder, "root.pem"), "root")
     for name, parts in {"publisher": ("publisher", "issuing"), "mailer": ("mailer", "issuing"),
                         "expired": ("expired", "issuing"), "web-publisher": ("web-publisher", "web"),
+                        "netscape-type-publisher": ("netscape-type-publisher",),
                         "other-publisher": ("other-publisher",)}.items():
         pki.bundle(pki.path(name, ".chain"), *parts)
     return pki
@@ -509,6 +521,7 @@ def make_pe_fixtures(pki, folder):
     sign("untrusted.exe", "other-publisher")
     sign("no-code-signing.exe", "mailer")
     sign("web-ca.exe", "web-publisher")
+    sign("netscape-type-root.exe", "netscape-type-publisher")
     sign("expired-timestamped.exe", "expired", timestamp_at=STAMPED_IN_2020, timestamp_authority="tsa")
     sign("expired-timestamped-late.exe", "expired", timestamp_at=STAMPED_IN_2022, timestamp_authority="tsa")
     expired = sign("expired.exe", "expired")

@@ -335,6 +335,14 @@ TEST_F(TrustTest, AnchorNeedNotBeARoot) {
   EXPECT_EQ(VerifyPath(FixtureFolder() / "scripts/anchor-without-certificates.sh").Reason, "signer certificate not found");
 }
 
+TEST_F(TrustTest, AnchorMayMarkItsNetscapeCertificateTypeCritical) {
+  // As Debian's Secure Boot CA does (its signed EFI images pass with it as the anchor).
+  std::string Reason;
+  ASSERT_TRUE(trust::UseTrustStoreFile((FixtureFolder() / "pki/netscape-type-root.pem").string(), Reason)) << Reason;
+  EXPECT_EQ(VerifyPath(FixtureFolder() / "pe/netscape-type-root.exe").Reason, "valid");
+  EXPECT_EQ(VerifyPath(FixtureFolder() / "pe/valid.exe").Reason, "signer not trusted");
+}
+
 // Who may time-stamp the signature of the publisher whose certificate has expired, and how:
 // each image stamped within the certificate's lifetime, wrong in one way only.
 // osslsigncode does not check the usages of the CAs above an authority.

@@ -141,4 +141,15 @@ TEST(WindowsTrust, AnchorNeedNotBeARoot) {
   EXPECT_EQ(Verify("untrusted.exe").Reason, "signer not trusted");
 }
 
+TEST(WindowsTrust, AnchorMayMarkItsNetscapeCertificateTypeCritical) {
+  if (Fixtures().empty()) GTEST_SKIP() << "TRUST_FIXTURES names no fixture folder";
+  // As Debian's Secure Boot CA does. Wine's chain engine knows no Netscape certificate type
+  // and so fails any chain through a certificate that marks it critical; only Windows shows
+  // such a file pass, as it does on Linux.
+  std::string Reason;
+  ASSERT_TRUE(trust::UseTrustStoreFile((Fixtures() / "pki" / "netscape-type-root.pem").string(), Reason)) << Reason;
+  EXPECT_EQ(Verify("netscape-type-root.exe").Reason, UnderWine() ? "signer not trusted" : "valid");
+  EXPECT_EQ(Verify("valid.exe").Reason, "signer not trusted");
+}
+
 }  // namespace
