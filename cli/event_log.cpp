@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
 #include "cli/advice.h"
 #include "platform/inet/inet.h"
 #include "platform/shell/shell.h"
@@ -19,6 +23,21 @@ void WriteLine(std::ostream& Out, const ordered_json& Line) {
 }
 
 ordered_json Event(const char* Name) { return ordered_json{{"event", Name}}; }
+
+// Seconds since 1970 (UTC) in ISO 8601: "2020-06-01T12:34:56Z".
+std::string IsoUtcTime(std::int64_t Seconds) {
+  using namespace std::chrono;
+  const sys_seconds Time{seconds{Seconds}};
+  const sys_days Day = floor<days>(Time);
+  const year_month_day Date{Day};
+  const hh_mm_ss<seconds> Clock{Time - Day};
+  char Text[48];
+  std::snprintf(Text, sizeof Text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(Date.year()),
+                static_cast<unsigned>(Date.month()), static_cast<unsigned>(Date.day()),
+                static_cast<int>(Clock.hours().count()), static_cast<int>(Clock.minutes().count()),
+                static_cast<int>(Clock.seconds().count()));
+  return Text;
+}
 
 }  // namespace
 
@@ -42,7 +61,8 @@ void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoi
     // whether the file may be started at all (its type, its owner), then its signature.
     const shell::TFileToStart File(Outcome.FileName);
     WriteSignatureLine(Out, Utf8(Outcome.FileName),
-                       File ? trust::VerifyFileSignature(File.Tested()) : trust::TTrustResult{false, File.Refusal(), "", 0});
+                       File ? trust::VerifyFileSignature(File.Tested())
+                            : trust::TTrustResult{false, File.Refusal(), "", 0, std::nullopt});
   };
   Engine.OnDownload() = [&Out, Choices](ui::TObject*, std::int32_t Total, std::int32_t Downloaded) {
     if (!Choices.Progress) return;
@@ -114,7 +134,9 @@ void AttachFetchLog(std::ostream& Out) {
 void WriteWarningLine(std::ostream& Out, const std::string& Text) { WriteLine(Out, ordered_json{{"warning", Text}}); }
 
 void WriteSignatureLine(std::ostream& Out, const std::string& File, const trust::TTrustResult& Result) {
-  WriteLine(Out, ordered_json{{"file", File}, {"valid", Result.Valid}, {"reason", Result.Reason}, {"signer", Result.Signer}});
+  ordered_json Line{{"file", File}, {"valid", Result.Valid}, {"reason", Result.Reason}, {"signer", Result.Signer}};
+  if (Result.SignedAt) Line["signedAt"] = IsoUtcTime(*Result.SignedAt);
+  WriteLine(Out, Line);
 }
 
 void WriteResultLine(TzuWebUpdate& Engine, std::ostream& Out, bool Result, bool TerminateRequested) {

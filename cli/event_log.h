@@ -38,7 +38,8 @@ void AttachFetchLog(std::ostream& Out);
 // {"warning": Text}: something the engine takes as written that is rarely what a publisher means.
 void WriteWarningLine(std::ostream& Out, const std::string& Text);
 
-// The signature test's verdict on File: {"file", "valid", "reason", "signer"}.
+// The signature test's verdict on File: {"file", "valid", "reason", "signer"}, and "signedAt"
+// (ISO 8601, UTC: "2020-06-01T12:34:56Z") when a valid timestamp vouches for the signing time.
 void WriteSignatureLine(std::ostream& Out, const std::string& File, const trust::TTrustResult& Result);
 
 // The closing line: the result and what the engine read from the page.

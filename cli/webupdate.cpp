@@ -87,7 +87,7 @@ bool ApplyTrustStore(const std::string& Path) {
 int Verify(const std::string& File) {
   const sys::TFileHandle Handle = sys::OpenForReading(sys::Utf8ToUtf16(File));
   const trust::TTrustResult Result =
-      Handle ? trust::VerifyFileSignature(Handle) : trust::TTrustResult{false, "cannot open file", "", 0};
+      Handle ? trust::VerifyFileSignature(Handle) : trust::TTrustResult{false, "cannot open file", "", 0, std::nullopt};
   WriteSignatureLine(std::cout, File, Result);
   return Result.Valid ? ExitTrue : ExitFalse;
 }

@@ -131,6 +131,10 @@ fault trust "time-stamping authority checked at the present time" platform/trust
 fault trust "time-stamp token of another signature" platform/trust/timestamp.cpp \
   'if (!DigestMatches(TS_MSG_IMPRINT_get_algo(Imprint), TS_MSG_IMPRINT_get_msg(Imprint), Stamped->enc_digest))' \
   'if (false)'
+fault trust "time-stamp token's signature not verified" platform/trust/timestamp.cpp \
+  'VerifySignerInfo(Token.get(), TokenSigner, TokenCertificate, FeedBytes(TstInfo->data, TstInfo->length)) !=' \
+  'false && VerifySignerInfo(Token.get(), TokenSigner, TokenCertificate, FeedBytes(TstInfo->data, TstInfo->length)) !='
+fault trust "signing time not reported" platform/trust/signature_check.cpp 'Result.SignedAt = SignedAt;' ''
 fault trust "counter-signature not verified" platform/trust/timestamp.cpp \
   'if (VerifySignerInfo(SignedData, Counter.get(), CounterCertificate, FeedBytes(Value->data, Value->length)) !=' \
   'if (false && VerifySignerInfo(SignedData, Counter.get(), CounterCertificate, FeedBytes(Value->data, Value->length)) !='

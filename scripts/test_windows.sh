@@ -57,6 +57,9 @@ fixtures="$PWD/$build/trust-fixtures"
 rm -rf "$fixtures"
 python3 tests/trust/make_fixtures.py "$fixtures" >/dev/null
 TRUST_FIXTURES="Z:$fixtures" run "$build/tests/trust_tests.exe" --gtest_brief=1
+# webupdate.exe verify names the time a timestamp vouches for (make_fixtures.py's STAMPED_IN_2020).
+run "$build/cli/webupdate.exe" verify --trust-store "Z:$fixtures/anchors.pem" "Z:$fixtures/pe/timestamped.exe" |
+  grep -q '"signedAt":"2020-06-01T12:34:56Z"' || { echo "webupdate.exe verify: no signing time"; exit 1; }
 # webupdate.exe check starting what it downloaded, or refusing to.
 tests/launch_win/launch_test.sh "$build" "$fixtures"
 # Two checks against a site that sets cookies: none sent back, nothing written into drive_c.

@@ -13,6 +13,7 @@ constexpr unsigned char Integer = 0x02;
 constexpr unsigned char OctetString = 0x04;
 constexpr unsigned char Null = 0x05;
 constexpr unsigned char ObjectIdentifier = 0x06;
+constexpr unsigned char GeneralizedTime = 0x18;
 constexpr unsigned char Sequence = 0x30;
 }  // namespace DerTag
 

@@ -50,9 +50,9 @@ TTrustResult CheckSignedData(PKCS7* SignedData, const TContentFeeder& Feed, cons
       return Refused("signature invalid", SignerName);
   }
 
+  const std::optional<std::time_t> SignedAt = FindValidTimestamp(SignedData, Signer, Anchors);
   TChainCheck Chain = VerifyChain(Certificate, Certificates, Anchors);
   if (IsExpiry(Chain.Error)) {
-    std::optional<std::time_t> SignedAt = FindValidTimestamp(SignedData, Signer, Anchors);
     if (!SignedAt) return Refused("certificate expired and no valid timestamp", SignerName);
     Chain = VerifyChain(Certificate, Certificates, Anchors, SignedAt);
     // A timestamp from outside the certificate's validity vouches for nothing.
@@ -68,6 +68,7 @@ TTrustResult CheckSignedData(PKCS7* SignedData, const TContentFeeder& Feed, cons
   Result.Valid = true;
   Result.Reason = "valid";
   Result.Signer = std::move(SignerName);
+  Result.SignedAt = SignedAt;
   return Result;
 }
 

@@ -24,7 +24,8 @@ struct TSignedFile {
 // itself); its signature over the content; its chain to one of Anchors; the code-signing
 // usage; and, for a signer whose certificate has expired, a valid timestamp from the time
 // the certificate was still good; and nothing in the signature that no digest covers beyond
-// what a real signer puts there (signature_extras.h).
+// what a real signer puts there (signature_extras.h). A valid result carries the time of a
+// valid timestamp, if there is one, expired signer or not.
 TTrustResult CheckSignedData(PKCS7* SignedData, const TContentFeeder& Feed, const TTrustAnchors& Anchors);
 
 }  // namespace trust

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "platform/trust/crypt_message_win.h"
 
 namespace trust {
 
 namespace {
 
-constexpr DWORD Encoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
 constexpr std::string_view Rfc3161TimestampOid = "1.3.6.1.4.1.311.3.3.1";
 constexpr std::string_view NestedSignatureOid = "1.3.6.1.4.1.311.2.4.1";
 // Code-signing chains are far shorter; the bound keeps a hostile certificate set from
@@ -21,18 +21,6 @@ constexpr BYTE DerSequence = 0x30;
 
 enum class TPart { Signature, NestedSignature, TimestampToken };
 enum class TAttribute { CounterSignature, Rfc3161Timestamp, NestedSignature, Other };
-
-struct TCertificateFreer {
-  void operator()(PCCERT_CONTEXT Certificate) const { CertFreeCertificateContext(Certificate); }
-};
-using TCertificate = std::unique_ptr<const CERT_CONTEXT, TCertificateFreer>;
-struct TMessageCloser {
-  void operator()(HCRYPTMSG Message) const { CryptMsgClose(Message); }
-};
-using TMessage = std::unique_ptr<void, TMessageCloser>;
-struct TLocalFreer {
-  void operator()(void* Memory) const { LocalFree(Memory); }
-};
 
 using TOwnCertificates = std::vector<TCertificate>;
 using TCertificates = std::vector<PCCERT_CONTEXT>;  // borrowed
@@ -92,27 +80,12 @@ TCertificates SignerPath(const TCertificates& Pool, const CERT_NAME_BLOB& Issuer
   return Path;
 }
 
-// A parameter of Message in a buffer of its own; nothing when it cannot be read.
-std::optional<std::vector<BYTE>> Param(HCRYPTMSG Message, DWORD Type, DWORD Index) {
-  DWORD Size = 0;
-  if (!CryptMsgGetParam(Message, Type, Index, nullptr, &Size)) return std::nullopt;
-  std::vector<BYTE> Buffer(Size);
-  if (!CryptMsgGetParam(Message, Type, Index, Buffer.data(), &Size)) return std::nullopt;
-  return Buffer;
-}
-
-std::optional<DWORD> Count(HCRYPTMSG Message, DWORD Type) {
-  DWORD Value = 0, Size = sizeof Value;
-  if (!CryptMsgGetParam(Message, Type, 0, &Value, &Size)) return std::nullopt;
-  return Value;
-}
-
 std::optional<TOwnCertificates> CertificatesOf(HCRYPTMSG Message) {
-  const std::optional<DWORD> Number = Count(Message, CMSG_CERT_COUNT_PARAM);
+  const std::optional<DWORD> Number = MessageCount(Message, CMSG_CERT_COUNT_PARAM);
   if (!Number) return std::nullopt;
   TOwnCertificates Certificates;
   for (DWORD Index = 0; Index < *Number; ++Index) {
-    const std::optional<std::vector<BYTE>> Encoded = Param(Message, CMSG_CERT_PARAM, Index);
+    const std::optional<std::vector<BYTE>> Encoded = MessageParam(Message, CMSG_CERT_PARAM, Index);
     if (!Encoded) return std::nullopt;
     TCertificate Certificate(
         CertCreateCertificateContext(X509_ASN_ENCODING, Encoded->data(), static_cast<DWORD>(Encoded->size())));
@@ -136,23 +109,17 @@ std::string PartProblem(HCRYPTMSG Message, const TOwnCertificates& Certificates,
 std::string ValueProblem(TAttribute Kind, const CRYPT_ATTR_BLOB& Value, const TOwnCertificates& Outer,
                          TCertificates& Accepted) {
   if (Kind == TAttribute::CounterSignature) {
-    CMSG_SIGNER_INFO* Decoded = nullptr;
-    DWORD Size = 0;
-    if (!CryptDecodeObjectEx(Encoding, PKCS7_SIGNER_INFO, Value.pbData, Value.cbData, CRYPT_DECODE_ALLOC_FLAG,
-                             nullptr, &Decoded, &Size))
-      return "unsigned attribute unreadable";
-    const std::unique_ptr<CMSG_SIGNER_INFO, TLocalFreer> Counter(Decoded);
+    const TSignerInfo Counter = SignerInfoOf(Value);
+    if (!Counter) return "unsigned attribute unreadable";
     if (Counter->UnauthAttrs.cAttr > 0) return "unsigned attribute not allowed";
     const TCertificates Path = SignerPath(View(Outer), Counter->Issuer, Counter->SerialNumber);
     Accepted.insert(Accepted.end(), Path.begin(), Path.end());
     return {};
   }
-  TMessage Inner(CryptMsgOpenToDecode(Encoding, 0, 0, 0, nullptr, nullptr));
-  if (!Inner || !CryptMsgUpdate(Inner.get(), Value.pbData, Value.cbData, TRUE) ||
-      Count(Inner.get(), CMSG_TYPE_PARAM) != CMSG_SIGNED || Count(Inner.get(), CMSG_SIGNER_COUNT_PARAM) != 1)
-    return "unsigned attribute unreadable";
+  const TMessage Inner = SignedMessageOf(Value);
+  if (!Inner) return "unsigned attribute unreadable";
   const std::optional<TOwnCertificates> InnerCertificates = CertificatesOf(Inner.get());
-  const std::optional<std::vector<BYTE>> SignerId = Param(Inner.get(), CMSG_SIGNER_CERT_INFO_PARAM, 0);
+  const std::optional<std::vector<BYTE>> SignerId = MessageParam(Inner.get(), CMSG_SIGNER_CERT_INFO_PARAM, 0);
   if (!InnerCertificates || !SignerId) return "unsigned attribute unreadable";
   const auto* Signer = reinterpret_cast<const CERT_INFO*>(SignerId->data());
   if (Kind == TAttribute::NestedSignature) {
@@ -167,18 +134,14 @@ std::string ValueProblem(TAttribute Kind, const CRYPT_ATTR_BLOB& Value, const TO
 }
 
 std::string PartProblem(HCRYPTMSG Message, const TOwnCertificates& Certificates, TCertificates Accepted, TPart Part) {
-  const std::optional<DWORD> Crls = Count(Message, CMSG_CRL_COUNT_PARAM);
+  const std::optional<DWORD> Crls = MessageCount(Message, CMSG_CRL_COUNT_PARAM);
   if (!Crls) return "signature unreadable";
   if (*Crls > 0) return "revocation list in signature";
-  std::optional<std::vector<BYTE>> Buffer = Param(Message, CMSG_SIGNER_UNAUTH_ATTR_PARAM, 0);
-  // Windows fails the call for a signer without unsigned attributes; Wine gives none.
-  if (!Buffer && GetLastError() != static_cast<DWORD>(CRYPT_E_ATTRIBUTES_MISSING)) return "signature unreadable";
-  const auto* Attributes = Buffer ? reinterpret_cast<const CRYPT_ATTRIBUTES*>(Buffer->data()) : nullptr;
-  const DWORD AttributeCount = Attributes != nullptr ? Attributes->cAttr : 0;
-  if (Part == TPart::TimestampToken && AttributeCount > 0) return "unsigned attribute not allowed";
+  const std::optional<TSignerAttributes> Attributes = TSignerAttributes::Of(Message, CMSG_SIGNER_UNAUTH_ATTR_PARAM);
+  if (!Attributes) return "signature unreadable";
+  if (Part == TPart::TimestampToken && !Attributes->All().empty()) return "unsigned attribute not allowed";
   std::vector<TAttribute> Seen;
-  for (DWORD Index = 0; Index < AttributeCount; ++Index) {
-    const CRYPT_ATTRIBUTE& Attribute = Attributes->rgAttr[Index];
+  for (const CRYPT_ATTRIBUTE& Attribute : Attributes->All()) {
     const TAttribute Kind = KindOf(Attribute.pszObjId != nullptr ? Attribute.pszObjId : "");
     if (Kind == TAttribute::Other) return "unsigned attribute not allowed";
     if (Kind == TAttribute::NestedSignature && Part != TPart::Signature) return "signature nested too deeply";
@@ -203,7 +166,7 @@ std::string PartProblem(HCRYPTMSG Message, const TOwnCertificates& Certificates,
 }  // namespace
 
 std::string SignatureExtrasProblem(HCRYPTMSG Message, const CERT_SIMPLE_CHAIN& SignerChain) {
-  if (Count(Message, CMSG_SIGNER_COUNT_PARAM) != 1) return "signature must have exactly one signer";
+  if (MessageCount(Message, CMSG_SIGNER_COUNT_PARAM) != 1) return "signature must have exactly one signer";
   const std::optional<TOwnCertificates> Certificates = CertificatesOf(Message);
   if (!Certificates) return "signature unreadable";
   TCertificates Accepted;

@@ -2,6 +2,7 @@
 // Code-signature verification of a downloaded file.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/sys/files.h"
@@ -22,6 +23,12 @@ struct TTrustResult {
   // a Windows executable (its certificate table is checked to the last byte), the content
   // before an appended signature. Whatever follows them must never be run.
   std::uint64_t SignedLength = 0;
+  // When Valid and timestamped: the time, in seconds since 1970 (UTC), that a time-stamping
+  // authority vouches the signature existed at, whether or not the signer's certificate has
+  // expired since. Only a valid timestamp counts: an RFC 3161 token or a legacy
+  // counter-signature over this signature's value, with an accepted digest, whose signer
+  // chains to the anchors at that time and carries the time-stamping usage. Otherwise empty.
+  std::optional<std::int64_t> SignedAt;
 };
 
 // Does the open File carry a valid signature from a signer we trust? Windows executables
@@ -35,8 +42,9 @@ TTrustResult VerifyFileSignature(const sys::TFileHandle& File);
 
 // Replaces the trust anchors for the rest of the process by the certificates of a PEM
 // file. Until then the anchors built into the program apply (build setting
-// UpdateTrustStore; in a build with UpdateTrustMachineRoots, the machine's roots). Any anchor counts, whether a
-// root or not. False with Reason filled when the file cannot be read or holds no
+// UpdateTrustStore; in a build with UpdateTrustMachineRoots, the machine's roots). Any anchor
+// counts, whether a root or not (but on Windows 7, whose chain engine ends a chain only at a
+// self-signed anchor). False with Reason filled when the file cannot be read or holds no
 // certificate; the anchors in force then stay.
 bool UseTrustStoreFile(const std::string& PemPath, std::string& Reason);
 

@@ -10,7 +10,7 @@
 #include "platform/trust/trust.h"
 
 #define UPDATER_TRUST_MODULE_ENTRY "updater_trust_module"
-#define UPDATER_TRUST_MODULE_VERSION 2
+#define UPDATER_TRUST_MODULE_VERSION 3
 
 namespace trust {
 

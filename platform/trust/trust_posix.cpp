@@ -36,7 +36,7 @@ const TTrustModule* Module() {
 
 TTrustResult VerifyFileSignature(const sys::TFileHandle& File) {
   if (const TTrustModule* Checker = Module()) return Checker->VerifyFileSignature(sys::Fd(File));
-  return {false, Unavailable, {}};
+  return {false, Unavailable, {}, 0, std::nullopt};
 }
 
 bool UseTrustStoreFile(const std::string& PemPath, std::string& Reason) {

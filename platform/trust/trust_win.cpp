@@ -1,23 +1,28 @@
 // The signature test on Windows. WinVerifyTrust checks the file's Authenticode signature
 // and digest; the signer's chain is then built again by a chain engine of our own whose
 // only roots are our anchors, with the code-signing usage asked for, and judged by the
-// Authenticode chain policy. WinVerifyTrust's own chain check is not enough: it trusts
-// every root of the machine, and some implementations (Wine's) pass untrusted, expired
-// and wrong-usage signers.
+// Authenticode chain policy; its timestamps are judged by us the same way. WinVerifyTrust's
+// own chain check is not enough: it trusts every root of the machine, and some
+// implementations (Wine's) pass untrusted, expired and wrong-usage signers.
 
 #include <windows.h>
 #include <wincrypt.h>
 #include <wintrust.h>
 #include <softpub.h>
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "platform/sys/files.h"
 #include "platform/sys/text.h"
 #include "platform/sys/wide_win.h"
+#include "platform/trust/certificate_chain_win.h"
+#include "platform/trust/crypt_message_win.h"
 #include "platform/trust/signature_extras_win.h"
+#include "platform/trust/timestamp_win.h"
 #include "platform/trust/trust.h"
 
 namespace trust {
@@ -28,22 +33,26 @@ extern const std::size_t BuiltinTrustStoreSize;
 
 namespace {
 
-// The configuration with hExclusiveRoot as Windows 7 defined it; Windows 8's larger form is
-// unknown to Wine, which then refuses to make the engine.
-static_assert(sizeof(CERT_CHAIN_ENGINE_CONFIG) == 80, "the chain engine's Windows 7 configuration");
-
-struct TStoreCloser {
-  void operator()(HCERTSTORE Store) const { CertCloseStore(Store, 0); }
+// The chain engine's configuration as Windows 8 extended it: dwExclusiveFlags after the
+// Windows 7 form, which is all that the header declares for our Windows 7 target. Its
+// CERT_CHAIN_EXCLUSIVE_ENABLE_CA_FLAG lets a CA certificate among the exclusive roots end a
+// chain as its anchor although it is not self-signed; in the Windows 7 form only a
+// self-signed one can.
+struct TChainEngineConfig {
+  CERT_CHAIN_ENGINE_CONFIG Windows7;
+  DWORD ExclusiveFlags;
 };
-using TStore = std::unique_ptr<void, TStoreCloser>;
+constexpr DWORD ExclusiveEnableCaFlag = 0x1;
+static_assert(sizeof(CERT_CHAIN_ENGINE_CONFIG) == 80 && offsetof(CERT_CHAIN_ENGINE_CONFIG, hExclusiveRoot) == 64 &&
+                  offsetof(CERT_CHAIN_ENGINE_CONFIG, hExclusiveTrustedPeople) == 72,
+              "the chain engine's Windows 7 configuration");
+static_assert(sizeof(TChainEngineConfig) == 88 && offsetof(TChainEngineConfig, ExclusiveFlags) == 80,
+              "the chain engine's Windows 8 configuration");
+
 struct TEngineCloser {
   void operator()(HCERTCHAINENGINE Engine) const { CertFreeCertificateChainEngine(Engine); }
 };
 using TEngine = std::unique_ptr<void, TEngineCloser>;
-struct TChainFreer {
-  void operator()(PCCERT_CHAIN_CONTEXT Chain) const { CertFreeCertificateChain(Chain); }
-};
-using TChain = std::unique_ptr<const CERT_CHAIN_CONTEXT, TChainFreer>;
 
 // The certificates of a PEM text in a store of their own; null when it holds none.
 TStore StoreOfPem(std::string_view Pem) {
@@ -94,12 +103,18 @@ struct TAnchors {
   TEngine Engine;
 };
 
+// The engine whose only anchors are Roots, any of them an anchor whether a root or not. A
+// system that does not know the larger configuration refuses it (Windows 7; Wine 8, which
+// checks the size); there only the self-signed ones among Roots are anchors.
 TEngine EngineOf(HCERTSTORE Roots) {
-  CERT_CHAIN_ENGINE_CONFIG Config{};
-  Config.cbSize = sizeof Config;
-  Config.hExclusiveRoot = Roots;
+  TChainEngineConfig Config{};
+  Config.Windows7.cbSize = sizeof Config;
+  Config.Windows7.hExclusiveRoot = Roots;
+  Config.ExclusiveFlags = ExclusiveEnableCaFlag;
   HCERTCHAINENGINE Engine = nullptr;
-  return CertCreateCertificateChainEngine(&Config, &Engine) ? TEngine(Engine) : nullptr;
+  if (CertCreateCertificateChainEngine(&Config.Windows7, &Engine)) return TEngine(Engine);
+  Config.Windows7.cbSize = sizeof Config.Windows7;
+  return CertCreateCertificateChainEngine(&Config.Windows7, &Engine) ? TEngine(Engine) : nullptr;
 }
 
 std::mutex AnchorsLock;
@@ -239,26 +254,6 @@ const char* TableProblem(HANDLE File) {
   return "";
 }
 
-// Whether every certificate of the chain allows code signing: one that names the uses it
-// allows must name code signing (or any use), as Windows nests usages down a chain.
-bool ChainAllowsCodeSigning(const CERT_SIMPLE_CHAIN& Chain) {
-  for (DWORD I = 0; I < Chain.cElement; ++I) {
-    PCCERT_CONTEXT Certificate = Chain.rgpElement[I]->pCertContext;
-    DWORD Size = 0;
-    if (!CertGetEnhancedKeyUsage(Certificate, CERT_FIND_EXT_ONLY_ENHKEY_USAGE_FLAG, nullptr, &Size)) continue;
-    std::string Buffer(Size, '\0');
-    auto* Usage = reinterpret_cast<CERT_ENHKEY_USAGE*>(Buffer.data());
-    if (!CertGetEnhancedKeyUsage(Certificate, CERT_FIND_EXT_ONLY_ENHKEY_USAGE_FLAG, Usage, &Size)) return false;
-    bool Allowed = false;
-    for (DWORD U = 0; U < Usage->cUsageIdentifier; ++U) {
-      const std::string_view Oid = Usage->rgpszUsageIdentifier[U];
-      Allowed = Allowed || Oid == szOID_PKIX_KP_CODE_SIGNING || Oid == szOID_ANY_ENHANCED_KEY_USAGE;
-    }
-    if (!Allowed) return false;
-  }
-  return true;
-}
-
 std::string SubjectOf(PCCERT_CONTEXT Certificate) {
   char Name[512];
   const DWORD Length = CertNameToStrA(X509_ASN_ENCODING, &Certificate->pCertInfo->Subject,
@@ -266,24 +261,18 @@ std::string SubjectOf(PCCERT_CONTEXT Certificate) {
   return Length > 1 ? std::string(Name, Length - 1) : std::string();
 }
 
-// Builds the signer's chain into Chain and judges it.
-const char* ChainProblem(HCERTCHAINENGINE Engine, PCCERT_CONTEXT Signer, const FILETIME* AsOf, TChain& Chain) {
-  LPSTR CodeSigning[] = {const_cast<LPSTR>(szOID_PKIX_KP_CODE_SIGNING)};
-  CERT_CHAIN_PARA Para{};
-  Para.cbSize = sizeof Para;
-  Para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
-  Para.RequestedUsage.Usage.cUsageIdentifier = 1;
-  Para.RequestedUsage.Usage.rgpszUsageIdentifier = CodeSigning;
-  PCCERT_CHAIN_CONTEXT Built = nullptr;
-  if (!CertGetCertificateChain(Engine, Signer, const_cast<FILETIME*>(AsOf), Signer->hCertStore, &Para, 0, nullptr,
-                               &Built))
-    return "signer not trusted";
-  Chain.reset(Built);
+constexpr const char* ExpiredWithoutTimestamp = "certificate expired and no valid timestamp";
+
+// Builds the signer's chain as at the time At (now when not given) into Chain and judges it.
+const char* ChainProblem(HCERTCHAINENGINE Engine, PCCERT_CONTEXT Signer, std::optional<std::int64_t> At,
+                         TChain& Chain) {
+  Chain = BuildChain(Engine, Signer, At, szOID_PKIX_KP_CODE_SIGNING, Signer->hCertStore);
+  if (!Chain) return "signer not trusted";
   const DWORD Errors = Chain->TrustStatus.dwErrorStatus;
   if ((Errors & CERT_TRUST_IS_NOT_VALID_FOR_USAGE) || Chain->cChain == 0 ||
-      !ChainAllowsCodeSigning(*Chain->rgpChain[0]))
+      !ChainAllowsUsage(*Chain->rgpChain[0], szOID_PKIX_KP_CODE_SIGNING))
     return "signer lacks code-signing usage";
-  if (Errors & CERT_TRUST_IS_NOT_TIME_VALID) return "certificate expired and no valid timestamp";
+  if (Errors & CERT_TRUST_IS_NOT_TIME_VALID) return ExpiredWithoutTimestamp;
   if (Errors != CERT_TRUST_NO_ERROR) return "signer not trusted";
   CERT_CHAIN_POLICY_PARA Policy{};
   Policy.cbSize = sizeof Policy;
@@ -340,21 +329,32 @@ TTrustResult VerifyFileSignature(const sys::TFileHandle& File) {
     Result.Reason = "digest algorithm not accepted";
     return Result;
   }
-  // A counter-signature's time, once WinVerifyTrust has accepted it, else now.
-  const FILETIME* AsOf = Signer->csCounterSigners > 0 ? &Signer->sftVerifyAsOf : nullptr;
+  const HCRYPTMSG Message = Verification.Message();
+  if (Message == nullptr) {
+    Result.Reason = "signature unreadable";
+    return Result;
+  }
   TChain Chain;
+  std::optional<std::int64_t> SignedAt;
   {
     const std::lock_guard<std::mutex> Guard(AnchorsLock);
-    Result.Reason = ChainProblem(Anchors().Engine.get(), SignerCertificate->pCert, AsOf, Chain);
+    const HCERTCHAINENGINE Engine = Anchors().Engine.get();
+    // Timestamps are judged here, with our anchors: WinVerifyTrust judges them with the
+    // machine's roots (and Wine's not at all). A signer that has expired since is judged as
+    // at the time a valid one vouches for.
+    SignedAt = FindValidTimestamp(Message, Engine);
+    Result.Reason = ChainProblem(Engine, SignerCertificate->pCert, std::nullopt, Chain);
+    if (Result.Reason == ExpiredWithoutTimestamp && SignedAt)
+      Result.Reason = ChainProblem(Engine, SignerCertificate->pCert, SignedAt, Chain);
   }
   if (!Result.Reason.empty()) return Result;
   // Bytes that no digest covers, which WinVerifyTrust lets pass.
-  Result.Reason = Verification.Message() != nullptr ? SignatureExtrasProblem(Verification.Message(), *Chain->rgpChain[0])
-                                                    : "signature unreadable";
+  Result.Reason = SignatureExtrasProblem(Message, *Chain->rgpChain[0]);
   if (!Result.Reason.empty()) return Result;
   Result.Valid = true;
   Result.Reason = "valid";
   Result.SignedLength = static_cast<std::uint64_t>(Size.QuadPart);
+  Result.SignedAt = SignedAt;
   return Result;
 }
 

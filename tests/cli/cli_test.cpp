@@ -8,6 +8,7 @@
 #include "tests/cli/webupdate_run.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
+#include "tests/trust/fixture_set.h"
 
 namespace {
 
@@ -245,6 +246,20 @@ TEST_F(CommandLine, VerifyReportsAnUnsignedFile) {
   ASSERT_EQ(Run.Lines.size(), 1u);
   EXPECT_EQ(Run.Lines[0]["valid"], false);
   EXPECT_EQ(Run.Lines[0]["reason"], "no signature");
+}
+
+TEST_F(CommandLine, VerifyReportsTheTimeATimestampVouchesFor) {
+  const std::filesystem::path& Fixtures = trusttest::FixtureFolder();
+  const std::string Verify = "verify --trust-store '" + (Fixtures / "anchors.pem").string() + "' ";
+  const TRun Stamped = RunWebUpdate(Verify + "'" + (Fixtures / "pe/timestamped.exe").string() + "'");
+  EXPECT_EQ(Stamped.Status, 0) << Stamped.Errors;
+  ASSERT_EQ(Stamped.Lines.size(), 1u);
+  EXPECT_EQ(Stamped.Lines[0]["valid"], true);
+  EXPECT_EQ(Stamped.Lines[0]["signedAt"], "2020-06-01T12:34:56Z");  // make_fixtures.py's STAMPED_IN_2020
+  const TRun Plain = RunWebUpdate(Verify + "'" + (Fixtures / "pe/valid.exe").string() + "'");
+  ASSERT_EQ(Plain.Lines.size(), 1u);
+  EXPECT_EQ(Plain.Lines[0]["valid"], true);
+  EXPECT_FALSE(Plain.Lines[0].contains("signedAt")) << Plain.Lines[0].dump();
 }
 
 }  // namespace

@@ -39,6 +39,13 @@ organizationName = optional
 basicConstraints = critical,CA:true
 keyUsage = critical,keyCertSign,cRLSign
 subjectKeyIdentifier = hash
+[netscape_type_root_ca]
+basicConstraints = critical,CA:true
+keyUsage = critical,digitalSignature,keyCertSign,cRLSign
+extendedKeyUsage = codeSigning
+nsCertType = critical,client,server,email,objsign,sslCA,emailCA,objCA
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
 [issuing_ca]
 basicConstraints = critical,CA:true,pathlen:0
 keyUsage = critical,keyCertSign,cRLSign
@@ -81,6 +88,10 @@ EXPIRED_FROM, EXPIRED_UNTIL = "20200101000000Z", "20210101000000Z"
 # The future publisher's certificate becomes good long after any run of these tests.
 NOT_YET_FROM = "20440101000000Z"
 SIGNED_IN_2020 = 1590969600  # 2020-06-01
+# The times good timestamps vouch for, each apart from the others and from the signing time
+# the signer claims, so that a test can tell which one a verifier reports.
+STAMPED_IN_2020 = 1591014896  # 2020-06-01T12:34:56Z, in RFC 3161 tokens
+COUNTERSIGNED_IN_2020 = "200701093000Z"  # 2020-07-01T09:30:00Z, in counter-signatures
 STAMPED_IN_2022 = 1640995200  # 2022-01-01, after the expired certificate ended
 
 MODULE_SIGNATURE_MARKER = appended_signature.MARKER
@@ -467,6 +478,10 @@ def make_pki(folder):
     pki.issue("other-root", "/CN=Other Root CA/O=Elsewhere", "root_ca")
     pki.issue("other-publisher", "/CN=Other Publisher/O=Elsewhere", "code_signer", "other-root")
     pki.issue("other-tsa", "/CN=Other Timestamp Authority/O=Elsewhere", "timestamp_authority", "other-root")
+    # A root that marks its Netscape certificate type critical, as Debian's Secure Boot CA does.
+    pki.issue("netscape-type-root", "/CN=Test Netscape Type Root CA/O=Updater Tests", "netscape_type_root_ca")
+    pki.issue("netscape-type-publisher", "/CN=Test Netscape Type Publisher/O=Updater Tests", "code_signer",
+              "netscape-type-root")
     pki.bundle(os.path.join(folder, "anchors.pem"), "root", "direct")
     pki.bundle(pki.path("publisher-to-root", ".chain"), "publisher", "issuing", "root")
     pki.bundle(pki.path("issuing-to-root", ".pem"), "issuing", "root")
@@ -478,6 +493,7 @@ def make_pki(folder):
     pki.bundle(os.path.join(folder, "root.pem"), "root")
     for name, parts in {"publisher": ("publisher", "issuing"), "mailer": ("mailer", "issuing"),
                         "expired": ("expired", "issuing"), "web-publisher": ("web-publisher", "web"),
+                        "netscape-type-publisher": ("netscape-type-publisher",),
                         "other-publisher": ("other-publisher",)}.items():
         pki.bundle(pki.path(name, ".chain"), *parts)
     return pki
@@ -505,21 +521,22 @@ def make_pe_fixtures(pki, folder):
     sign("untrusted.exe", "other-publisher")
     sign("no-code-signing.exe", "mailer")
     sign("web-ca.exe", "web-publisher")
-    sign("expired-timestamped.exe", "expired", timestamp_at=SIGNED_IN_2020, timestamp_authority="tsa")
+    sign("netscape-type-root.exe", "netscape-type-publisher")
+    sign("expired-timestamped.exe", "expired", timestamp_at=STAMPED_IN_2020, timestamp_authority="tsa")
     sign("expired-timestamped-late.exe", "expired", timestamp_at=STAMPED_IN_2022, timestamp_authority="tsa")
     expired = sign("expired.exe", "expired")
-    sign("expired-timestamp-untrusted.exe", "expired", timestamp_at=SIGNED_IN_2020, timestamp_authority="other-tsa")
-    add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned.exe"), "tsa", "200601000000Z")
+    sign("expired-timestamp-untrusted.exe", "expired", timestamp_at=STAMPED_IN_2020, timestamp_authority="other-tsa")
+    add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned.exe"), "tsa", COUNTERSIGNED_IN_2020)
     add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned-late.exe"), "tsa", "220101000000Z")
     add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned-untrusted.exe"), "other-tsa",
-                          "200601000000Z")
+                          COUNTERSIGNED_IN_2020)
 
     # What real signers add beside the signature, then bytes that no digest covers added to
     # it, at the top level, in a timestamp token and in a nested signature.
     script = add_unsigned_attribute(attribute(SCRIPT_ATTRIBUTE_OID, der(0x04, SCRIPT)))
     other_root = pki.path("other-root", ".pem")
     sign_pe(pki, unsigned, os.path.join(pe, "with-root.exe"), "publisher", pki.path("publisher-to-root", ".chain"))
-    timestamped = sign("timestamped.exe", "publisher", timestamp_at=SIGNED_IN_2020, timestamp_authority="tsa")
+    timestamped = sign("timestamped.exe", "publisher", timestamp_at=STAMPED_IN_2020, timestamp_authority="tsa")
     nested = os.path.join(pe, "nested.exe")
     sign_pe(pki, valid, nested, "publisher", pki.path("publisher", ".chain"), digest="sha384", nest=True)
     sign_pe(pki, nested, os.path.join(pe, "nested-twice.exe"), "publisher", pki.path("publisher", ".chain"),
@@ -529,7 +546,7 @@ def make_pe_fixtures(pki, folder):
     sign("extra-certificate.exe", "publisher", cross_certificates=other_root)
     edit_pe_signature(valid, os.path.join(pe, "revocation-list.exe"), edit_parts=add_revocation_list(pki.path("issuing", ".crl")))
     add_counter_signature(pki, os.path.join(pe, "expired-countersigned.exe"), os.path.join(pe, "countersigned-twice.exe"),
-                          "tsa", "200601000000Z")
+                          "tsa", COUNTERSIGNED_IN_2020)
     edit_pe_signature(timestamped, os.path.join(pe, "timestamp-script-attribute.exe"),
                       in_unsigned_attribute(RFC3161_TIMESTAMP_OID, script))
     # A token stamped in turn carries bytes its authority's signature does not cover.
@@ -627,7 +644,7 @@ def make_timestamp_authority_fixtures(pki, folder):
     def stamp(unsigned, output, authority, certificates):
         run("osslsigncode", "sign", "-certs", pki.path("expired", ".chain"), "-key", pki.path("expired", ".key"),
             "-h", "sha256", "-n", "Test installer", "-time", str(SIGNED_IN_2020), "-TSA-certs", certificates,
-            "-TSA-key", pki.path(authority, ".key"), "-TSA-time", str(SIGNED_IN_2020), "-in", unsigned,
+            "-TSA-key", pki.path(authority, ".key"), "-TSA-time", str(STAMPED_IN_2020), "-in", unsigned,
             "-out", output)
 
     unsigned = os.path.join(pe, "unsigned.exe")
@@ -641,7 +658,7 @@ def make_timestamp_authority_fixtures(pki, folder):
     expired = os.path.join(pe, "expired.exe")
     # A counter-signature by a code-signing certificate under the anchors, not by an authority.
     add_counter_signature(pki, expired, os.path.join(pe, "expired-countersigned-by-publisher.exe"), "publisher",
-                          "200601000000Z")
+                          COUNTERSIGNED_IN_2020)
 
     # Timestamps of the expired publisher's signature of another image, moved to this one.
     other = os.path.join(pki.folder, "other-image.exe")
@@ -652,9 +669,37 @@ def make_timestamp_authority_fixtures(pki, folder):
     other_signed = os.path.join(pki.folder, "other-image-signed.exe")
     sign_pe(pki, other, other_signed, "expired", pki.path("expired", ".chain"))
     other_countersigned = os.path.join(pki.folder, "other-image-countersigned.exe")
-    add_counter_signature(pki, other_signed, other_countersigned, "tsa", "200601000000Z")
+    add_counter_signature(pki, other_signed, other_countersigned, "tsa", COUNTERSIGNED_IN_2020)
     with_timestamp_of(other_countersigned, expired,
                       os.path.join(pe, "expired-countersignature-of-another-signature.exe"))
+    # A token whose time was moved after the authority signed it, still within the lifetime;
+    # then also the digest of the moved time put among the signed attributes.
+    stamped = os.path.join(pe, "expired-timestamped.exe")
+    for name, digest_follows in {"expired-timestamp-time-moved.exe": False,
+                                 "expired-timestamp-time-and-digest-moved.exe": True}.items():
+        edit_pe_signature(stamped, os.path.join(pe, name), in_unsigned_attribute(
+            RFC3161_TIMESTAMP_OID, edit_parts=with_token_time("20200915000000Z", digest_follows)))
+
+
+def with_token_time(when, digest_follows):
+    """A SignedData edit of an RFC 3161 token: the time in its TSTInfo replaced by WHEN
+    (GeneralizedTime text), and when DIGEST_FOLLOWS the message digest among its signer's
+    signed attributes with it; its signature left as it was."""
+    def edit(parts):
+        encapsulated_type, explicit = der_children(der_content(parts[2]))
+        info = der_children(der_content(der_content(der_content(explicit))))
+        info[4] = der(0x18, when.encode())
+        info = der(0x30, b"".join(info))
+        parts[2] = der(0x30, encapsulated_type + der(0xA0, der(0x04, info)))
+        if digest_follows:
+            signer = der_children(der_content(der_children(der_content(parts[-1]))[0]))
+            at = next(index for index, part in enumerate(signer) if part[0] == 0xA0)
+            digest = attribute(MESSAGE_DIGEST_OID, der(0x04, hashlib.sha256(info).digest()))
+            signer[at] = der(0xA0, b"".join(sorted(
+                digest if der_children(der_content(part))[0] == der_oid(MESSAGE_DIGEST_OID) else part
+                for part in der_children(der_content(signer[at])))))
+            parts[-1] = der(0x31, der(0x30, b"".join(signer)))
+    return edit
 
 
 # Time-stamps whose digests are SHA-1, each otherwise like a good one: re-made from a good

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@ using trusttest::RunProgram;
 
 constexpr const char* Publisher = "CN = Test Publisher, O = Updater Tests";
 constexpr const char* ExpiredPublisher = "CN = Test Expired Publisher, O = Updater Tests";
+// The times that make_fixtures.py's time-stamping authority vouches for (STAMPED_IN_2020,
+// COUNTERSIGNED_IN_2020), each apart from the signing time the signer claims (2020-06-01).
+constexpr std::int64_t StampedIn2020 = 1591014896;        // 2020-06-01T12:34:56Z
+constexpr std::int64_t CounterSignedIn2020 = 1593595800;  // 2020-07-01T09:30:00Z
 
 trust::TTrustResult VerifyPath(const std::filesystem::path& Path) {
   sys::TFileHandle File(open(Path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -54,6 +60,7 @@ struct TPeCase {
   const char* Reason;  // "valid" for a file that passes
   TOsslsigncode Osslsigncode;
   const char* Signer = Publisher;
+  std::optional<std::int64_t> SignedAt = std::nullopt;  // of a valid file with a valid timestamp
 };
 
 // Rows where our verdict and osslsigncode's differ on purpose: SHA-1 (refused here), junk
@@ -80,12 +87,12 @@ const TPeCase PeCases[] = {
     {"expired.exe", "certificate expired and no valid timestamp", TOsslsigncode::Refuses, ExpiredPublisher},
     // Timestamps: RFC 3161 tokens made by osslsigncode, then legacy counter-signatures, each
     // from within the certificate's validity, from after it, and from an authority not trusted.
-    {"expired-timestamped.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher},
+    {"expired-timestamped.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher, StampedIn2020},
     {"expired-timestamped-late.exe", "certificate expired and no valid timestamp", TOsslsigncode::Refuses,
      ExpiredPublisher},
     {"expired-timestamp-untrusted.exe", "certificate expired and no valid timestamp", TOsslsigncode::Refuses,
      ExpiredPublisher},
-    {"expired-countersigned.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher},
+    {"expired-countersigned.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher, CounterSignedIn2020},
     {"expired-countersigned-late.exe", "certificate expired and no valid timestamp", TOsslsigncode::Refuses,
      ExpiredPublisher},
     {"expired-countersigned-untrusted.exe", "certificate expired and no valid timestamp", TOsslsigncode::Refuses,
@@ -107,7 +114,7 @@ const TPeCase PeCases[] = {
     // What real signers add beside their signature passes: the root, a timestamp, nested
     // signatures (the second one as a second value of the same attribute).
     {"with-root.exe", "valid", TOsslsigncode::Accepts},
-    {"timestamped.exe", "valid", TOsslsigncode::Accepts},
+    {"timestamped.exe", "valid", TOsslsigncode::Accepts, Publisher, StampedIn2020},
     {"nested.exe", "valid", TOsslsigncode::Accepts},
     {"nested-twice.exe", "valid", TOsslsigncode::Accepts},
     // Bytes that no digest covers, added to a valid signature (osslsigncode does not look):
@@ -135,6 +142,7 @@ void ExpectVerdicts(const TPeCase& Case) {
   EXPECT_EQ(Result.Reason, Case.Reason);
   EXPECT_EQ(Result.Valid, std::string(Case.Reason) == "valid");
   EXPECT_EQ(Result.Signer, Case.Signer);
+  EXPECT_EQ(Result.SignedAt, Case.SignedAt);
   int Osslsigncode = RunProgram({"osslsigncode", "verify", "-in", Path.string(), "-CAfile", Root,
                                  "-TSA-CAfile", Root, "-ignore-cdp", "-ignore-crl"});
   ASSERT_GE(Osslsigncode, 0) << "osslsigncode did not run";
@@ -327,11 +335,19 @@ TEST_F(TrustTest, AnchorNeedNotBeARoot) {
   EXPECT_EQ(VerifyPath(FixtureFolder() / "scripts/anchor-without-certificates.sh").Reason, "signer certificate not found");
 }
 
+TEST_F(TrustTest, AnchorMayMarkItsNetscapeCertificateTypeCritical) {
+  // As Debian's Secure Boot CA does (its signed EFI images pass with it as the anchor).
+  std::string Reason;
+  ASSERT_TRUE(trust::UseTrustStoreFile((FixtureFolder() / "pki/netscape-type-root.pem").string(), Reason)) << Reason;
+  EXPECT_EQ(VerifyPath(FixtureFolder() / "pe/netscape-type-root.exe").Reason, "valid");
+  EXPECT_EQ(VerifyPath(FixtureFolder() / "pe/valid.exe").Reason, "signer not trusted");
+}
+
 // Who may time-stamp the signature of the publisher whose certificate has expired, and how:
 // each image stamped within the certificate's lifetime, wrong in one way only.
 // osslsigncode does not check the usages of the CAs above an authority.
 const TPeCase TimestampAuthorityCases[] = {
-    {"expired-timestamped-via-intermediate.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher},
+    {"expired-timestamped-via-intermediate.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher, StampedIn2020},
     {"expired-timestamped-under-web-ca.exe", "certificate expired and no valid timestamp", TOsslsigncode::Accepts,
      ExpiredPublisher},
     {"expired-timestamped-before-authority.exe", "certificate expired and no valid timestamp",
@@ -342,14 +358,20 @@ const TPeCase TimestampAuthorityCases[] = {
      TOsslsigncode::Refuses, ExpiredPublisher},
     {"expired-countersignature-of-another-signature.exe", "certificate expired and no valid timestamp",
      TOsslsigncode::Refuses, ExpiredPublisher},
+    // A token's time moved after it was signed; then its digest among the signed attributes too.
+    {"expired-timestamp-time-moved.exe", "certificate expired and no valid timestamp", TOsslsigncode::Refuses,
+     ExpiredPublisher},
+    {"expired-timestamp-time-and-digest-moved.exe", "certificate expired and no valid timestamp",
+     TOsslsigncode::Refuses, ExpiredPublisher},
     // Good stamps made again with the authority's key, as they were and with SHA-1 in one
     // place each; osslsigncode takes SHA-1.
-    {"expired-timestamp-remade.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher},
+    {"expired-timestamp-remade.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher, StampedIn2020},
     {"expired-timestamp-sha1-imprint.exe", "certificate expired and no valid timestamp", TOsslsigncode::Accepts,
      ExpiredPublisher},
     {"expired-timestamp-sha1-signer.exe", "certificate expired and no valid timestamp", TOsslsigncode::Accepts,
      ExpiredPublisher},
-    {"expired-countersignature-remade.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher},
+    {"expired-countersignature-remade.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher,
+     CounterSignedIn2020},
     {"expired-countersignature-sha1.exe", "certificate expired and no valid timestamp", TOsslsigncode::Accepts,
      ExpiredPublisher},
 };

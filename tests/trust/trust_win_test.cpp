@@ -1,10 +1,14 @@
 // The Windows signature test against the files that the Linux one is tested on, made by
 // make_fixtures.py (its folder in TRUST_FIXTURES): the same verdicts on the same files.
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/sys/files.h"
@@ -17,6 +21,15 @@ std::filesystem::path Fixtures() {
   const char* Folder = std::getenv("TRUST_FIXTURES");
   return Folder != nullptr ? std::filesystem::path(Folder) : std::filesystem::path();
 }
+
+// Wine differs from Windows in a few calls; where it does, a test asserts what Wine does, so
+// that a change there is noticed, and what Windows does elsewhere.
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+// The times that make_fixtures.py's time-stamping authority vouches for (STAMPED_IN_2020,
+// COUNTERSIGNED_IN_2020), each apart from the signing time the signer claims (2020-06-01).
+constexpr std::int64_t StampedIn2020 = 1591014896;        // 2020-06-01T12:34:56Z
+constexpr std::int64_t CounterSignedIn2020 = 1593595800;  // 2020-07-01T09:30:00Z
 
 trust::TTrustResult Verify(const std::string& Name) {
   const sys::TFileHandle File = sys::OpenForReading(sys::Utf8ToUtf16((Fixtures() / "pe" / Name).string()));
@@ -33,9 +46,15 @@ TEST(WindowsTrust, SameVerdictsAsOnLinux) {
 
   std::string Reason;
   ASSERT_TRUE(trust::UseTrustStoreFile((Fixtures() / "anchors.pem").string(), Reason)) << Reason;
+  // Wine's CryptMsgVerifyCountersignatureEncodedEx is a stub that always fails: under Wine a
+  // counter-signature vouches for no time, and an expired signer's file that has only such
+  // a timestamp is refused. Only Windows shows such files pass, as they do on Linux.
+  enum class TUnderWine { Same, CounterSignatureIgnored };
   const struct {
     const char* File;
     bool Valid;
+    std::optional<std::int64_t> SignedAt = std::nullopt;
+    TUnderWine Wine = TUnderWine::Same;
   } Cases[] = {
       {"valid.exe", true},
       {"valid-sha384.exe", true},
@@ -53,10 +72,26 @@ TEST(WindowsTrust, SameVerdictsAsOnLinux) {
       {"no-code-signing.exe", false},
       {"web-ca.exe", false},
       {"expired.exe", false},
-      // The expired signer's timestamped files, valid on Linux and on Windows, are left out:
-      // Wine's WinVerifyTrust reports no counter-signer, so they fail under Wine.
+      {"expired-timestamped.exe", true, StampedIn2020},
       {"expired-timestamped-late.exe", false},
+      {"expired-timestamp-untrusted.exe", false},
+      {"expired-countersigned.exe", true, CounterSignedIn2020, TUnderWine::CounterSignatureIgnored},
+      {"expired-countersigned-late.exe", false},
       {"expired-countersigned-untrusted.exe", false},
+      // Who may time-stamp, and how (make_fixtures.py's timestamp authority fixtures).
+      {"expired-timestamped-via-intermediate.exe", true, StampedIn2020},
+      {"expired-timestamped-under-web-ca.exe", false},
+      {"expired-timestamped-before-authority.exe", false},
+      {"expired-countersigned-by-publisher.exe", false},
+      {"expired-timestamp-of-another-signature.exe", false},
+      {"expired-countersignature-of-another-signature.exe", false},
+      {"expired-timestamp-time-moved.exe", false},
+      {"expired-timestamp-time-and-digest-moved.exe", false},
+      {"expired-timestamp-remade.exe", true, StampedIn2020},
+      {"expired-timestamp-sha1-imprint.exe", false},
+      {"expired-timestamp-sha1-signer.exe", false},
+      {"expired-countersignature-remade.exe", true, CounterSignedIn2020, TUnderWine::CounterSignatureIgnored},
+      {"expired-countersignature-sha1.exe", false},
       {"junk-in-table.exe", false},
       {"second-entry.exe", false},
       {"data-appended.exe", false},
@@ -70,7 +105,7 @@ TEST(WindowsTrust, SameVerdictsAsOnLinux) {
       {"certificate-revision.exe", false},
       {"pe-header-outside.exe", false},
       {"with-root.exe", true},
-      {"timestamped.exe", true},
+      {"timestamped.exe", true, StampedIn2020},
       {"nested.exe", true},
       {"nested-twice.exe", true},
       {"script-attribute.exe", false},
@@ -85,9 +120,36 @@ TEST(WindowsTrust, SameVerdictsAsOnLinux) {
       {"countersigned-twice.exe", false},
   };
   for (const auto& Case : Cases) {
+    const bool Ignored = UnderWine() && Case.Wine == TUnderWine::CounterSignatureIgnored;
     const trust::TTrustResult Result = Verify(Case.File);
-    EXPECT_EQ(Result.Valid, Case.Valid) << Case.File << ": " << Result.Reason;
+    EXPECT_EQ(Result.Valid, Case.Valid && !Ignored) << Case.File << ": " << Result.Reason;
+    EXPECT_EQ(Result.SignedAt, Ignored ? std::nullopt : Case.SignedAt) << Case.File;
   }
+}
+
+TEST(WindowsTrust, AnchorNeedNotBeARoot) {
+  if (Fixtures().empty()) GTEST_SKIP() << "TRUST_FIXTURES names no fixture folder";
+  // Trusting the issuing CA alone is enough for what it issued, whether or not the signature
+  // carries the root above it. Windows 8 and later take the CA as the anchor where it stands
+  // (the engine's larger configuration). Wine refuses that configuration and, in the smaller
+  // one, ends a chain only at a self-signed certificate in the anchors: it trusts neither.
+  std::string Reason;
+  ASSERT_TRUE(trust::UseTrustStoreFile((Fixtures() / "pki" / "issuing.pem").string(), Reason)) << Reason;
+  const char* const Expected = UnderWine() ? "signer not trusted" : "valid";
+  EXPECT_EQ(Verify("valid.exe").Reason, Expected);
+  EXPECT_EQ(Verify("with-root.exe").Reason, Expected);
+  EXPECT_EQ(Verify("untrusted.exe").Reason, "signer not trusted");
+}
+
+TEST(WindowsTrust, AnchorMayMarkItsNetscapeCertificateTypeCritical) {
+  if (Fixtures().empty()) GTEST_SKIP() << "TRUST_FIXTURES names no fixture folder";
+  // As Debian's Secure Boot CA does. Wine's chain engine knows no Netscape certificate type
+  // and so fails any chain through a certificate that marks it critical; only Windows shows
+  // such a file pass, as it does on Linux.
+  std::string Reason;
+  ASSERT_TRUE(trust::UseTrustStoreFile((Fixtures() / "pki" / "netscape-type-root.pem").string(), Reason)) << Reason;
+  EXPECT_EQ(Verify("netscape-type-root.exe").Reason, UnderWine() ? "signer not trusted" : "valid");
+  EXPECT_EQ(Verify("valid.exe").Reason, "signer not trusted");
 }
 
 }  // namespace
