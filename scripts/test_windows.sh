@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-win}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUpdateTrustMachineRoots=ON \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target webupdate_cli rules_tests engine_tests trust_tests record_start recording_library inet_tests \
+cmake --build "$build" -j "$(nproc)" --target webupdate_cli rules_tests engine_tests trust_tests trust_builtin_anchors_tests record_start recording_library inet_tests \
   browser_host_tests win32_tests \
   updater updater_e2e program_resources_tests
 
@@ -57,6 +57,7 @@ fixtures="$PWD/$build/trust-fixtures"
 rm -rf "$fixtures"
 python3 tests/trust/make_fixtures.py "$fixtures" >/dev/null
 TRUST_FIXTURES="Z:$fixtures" run "$build/tests/trust_tests.exe" --gtest_brief=1
+TRUST_FIXTURES="Z:$fixtures" run "$build/tests/trust_builtin_anchors_tests.exe" --gtest_brief=1
 # webupdate.exe verify names the time a timestamp vouches for (make_fixtures.py's STAMPED_IN_2020).
 run "$build/cli/webupdate.exe" verify --trust-store "Z:$fixtures/anchors.pem" "Z:$fixtures/pe/timestamped.exe" |
   grep -q '"signedAt":"2020-06-01T12:34:56Z"' || { echo "webupdate.exe verify: no signing time"; exit 1; }

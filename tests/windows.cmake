@@ -22,6 +22,7 @@ updater_add_test(engine_tests engine/engine_fixture.cpp engine/check_sequence_te
   engine/download_test.cpp)
 # The signature test on the files the Linux test uses (TRUST_FIXTURES).
 updater_add_test(trust_tests trust/trust_win_test.cpp)
+updater_add_test(trust_builtin_anchors_tests trust/builtin_anchors_test.cpp)
 # The installer that webupdate.exe check starts in the launch test.
 add_executable(record_start launch_win/record_start_main.cpp)
 # The library planted beside the programs under the names of system libraries (planting/).

@@ -97,10 +97,13 @@ bool ReadWholeFile(const std::string& Path, std::string& Contents) {
 }
 
 // The anchors in force and the chain engine that has them as its only roots. No anchors:
-// the machine's roots, through the system's engine (a null engine).
+// the machine's roots, through the system's engine (a null engine), which only a build that
+// asks for them gets; built-in anchors that cannot be used leave Failure set, and then no
+// file is trusted rather than every file the machine's roots vouch for.
 struct TAnchors {
   TStore Roots;
   TEngine Engine;
+  std::string Failure;
 };
 
 // The engine whose only anchors are Roots, any of them an anchor whether a root or not. A
@@ -119,15 +122,24 @@ TEngine EngineOf(HCERTSTORE Roots) {
 
 std::mutex AnchorsLock;
 
+// The anchors of a PEM text; Failure says why there are none.
+TAnchors AnchorsOfPem(std::string_view Pem) {
+  TAnchors Loaded;
+  Loaded.Roots = StoreOfPem(Pem);
+  if (!Loaded.Roots) {
+    Loaded.Failure = "no certificate in trust store";
+    return Loaded;
+  }
+  Loaded.Engine = EngineOf(Loaded.Roots.get());
+  if (!Loaded.Engine) Loaded.Failure = "cannot make a chain engine";
+  return Loaded;
+}
+
 TAnchors& Anchors() {
-  static TAnchors Current = [] {
-    TAnchors Builtin;
-    if (BuiltinTrustStoreSize == 0) return Builtin;
-    Builtin.Roots = StoreOfPem(
-        std::string_view(reinterpret_cast<const char*>(BuiltinTrustStore), BuiltinTrustStoreSize));
-    if (Builtin.Roots) Builtin.Engine = EngineOf(Builtin.Roots.get());
-    return Builtin;
-  }();
+  static TAnchors Current =
+      BuiltinTrustStoreSize == 0
+          ? TAnchors()
+          : AnchorsOfPem(std::string_view(reinterpret_cast<const char*>(BuiltinTrustStore), BuiltinTrustStoreSize));
   return Current;
 }
 
@@ -338,6 +350,10 @@ TTrustResult VerifyFileSignature(const sys::TFileHandle& File) {
   std::optional<std::int64_t> SignedAt;
   {
     const std::lock_guard<std::mutex> Guard(AnchorsLock);
+    if (!Anchors().Failure.empty()) {
+      Result.Reason = Anchors().Failure;
+      return Result;
+    }
     const HCERTCHAINENGINE Engine = Anchors().Engine.get();
     // Timestamps are judged here, with our anchors: WinVerifyTrust judges them with the
     // machine's roots (and Wine's not at all). A signer that has expired since is judged as
@@ -364,21 +380,16 @@ bool UseTrustStoreFile(const std::string& PemPath, std::string& Reason) {
     Reason = "cannot read " + PemPath;
     return false;
   }
-  TAnchors Loaded;
-  Loaded.Roots = StoreOfPem(Pem);
-  if (!Loaded.Roots) {
-    Reason = "no certificate in " + PemPath;
-    return false;
-  }
-  Loaded.Engine = EngineOf(Loaded.Roots.get());
-  if (!Loaded.Engine) {
-    Reason = "cannot make a chain engine";
+  TAnchors Loaded = AnchorsOfPem(Pem);
+  if (!Loaded.Failure.empty()) {
+    Reason = std::move(Loaded.Failure);
     return false;
   }
   // The engine that uses the old anchors goes before them.
   const std::lock_guard<std::mutex> Guard(AnchorsLock);
   Anchors().Engine = std::move(Loaded.Engine);
   Anchors().Roots = std::move(Loaded.Roots);
+  Anchors().Failure.clear();
   return true;
 }
 
