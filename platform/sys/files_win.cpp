@@ -100,7 +100,7 @@ TOutputFile::TOutputFile(std::u16string_view Path, TCreation Creation) {
 }
 
 void TOutputFile::ThrowLastError(const char* What) {
-  throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), What);
+  throw TFileError(static_cast<int>(GetLastError()), std::system_category(), What);
 }
 
 void TOutputFile::Flush() {
