@@ -35,7 +35,7 @@ int main() {
     // Without a display there is no window to show anything in.
     // Plain stdio: C++ streams would set up their locales at every start.
     std::fprintf(stderr, "updater: %s\n", Error.what());
-    return 1;
+    return ecCannotRun;
   }
-  return 0;
+  return ExitCode;
 }

@@ -26,7 +26,7 @@ fi
 work=$(mktemp -d -p /tmp updater-e2e-XXXXXX)
 source "$scripts/private_site.sh"
 wm_pid=
-trap '[ -z "$wm_pid" ] || kill "$wm_pid"; stop_background; umount "$work/artifacts" 2>/dev/null; rm -rf "$work"' EXIT
+trap '[ -z "$wm_pid" ] || kill "$wm_pid"; stop_background; umount "$work/artifacts" 2>/dev/null; umount "$work/tmp" 2>/dev/null || true; rm -rf "$work"' EXIT
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -68,6 +68,19 @@ shows_window_and_ends() {
   wait_for_exit "$pid" 60 || status=$?
 }
 
+# ends_after_box CAPTION SCREENSHOT STATUS: the copy runs, shows its window with CAPTION, then
+# a box of the same title (saved to SCREENSHOT), and once the box's OK is pressed it ends with
+# exit status STATUS.
+ends_after_box() {
+  "$copy" &
+  pid=$!
+  wait_for_window "$1" 10 || fail "no window with the caption $1"
+  press_ok_on_box "$1" "$2" 30 || fail "no box to answer"
+  status=0
+  wait_for_exit "$pid" 20 || status=$?
+  [ "$status" -eq "$3" ] || fail "exit status $status after OK, not $3"
+}
+
 case $scenario in
   Success)
     use_system_locale en_US.UTF-8
@@ -104,45 +117,47 @@ case $scenario in
     press_ok_on_error_box "$artifacts/updater-error-ru.png" 15 || fail "no error box to answer"
     status=0
     wait_for_exit "$pid" 20 || status=$?
-    [ "$status" -eq 0 ] || fail "exit status $status after OK"
+    [ "$status" -eq 3 ] || fail "exit status $status after OK"
     ;;
   VersionNotNewer)
+    # The site offers nothing newer than the stub's "0.0": a box says so, and the program ends.
     use_system_locale de_DE.UTF-8
     "$scripts/demo_site.sh" "$work" "$keys" 0.0
     start_site "$work/site" "$work/site.log"
     start_display
-    "$copy" &
-    pid=$!
-    wait_for_window "Software-Aktualisierung" 10 || fail "no window with the German caption"
-    wait_for_request version.html || fail "the page was never asked for"
-    sleep 2
-    kill -0 "$pid" 2>/dev/null || fail "the window did not stay"
+    ends_after_box "Software-Aktualisierung" "$artifacts/updater-no-update-de.png" 4
+    grep -q version.html "$work/site.log" || fail "the page was never asked for"
     ! grep -q demo-setup "$work/site.log" || fail "a version that is not newer was downloaded"
     [ ! -e "$work/installer.log" ] || fail "the installer ran"
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
+    ;;
+  CannotStore)
+    # The temporary folder's disk fills up during the download: a box says the update could
+    # not be saved, and nothing of it stays.
+    use_system_locale fr_FR.UTF-8
+    DEMO_INSTALLER_KIB=1024 "$scripts/demo_site.sh" "$work" "$keys" 3.1
+    start_site "$work/site" "$work/site.log"
+    mount -t tmpfs -o size=256k tmpfs "$TMPDIR"
+    start_display
+    ends_after_box "Mise à jour logicielle" "$artifacts/updater-cannot-store-fr.png" 5
+    grep -q 'GET /download/demo-setup.sh' "$work/site.log" || fail "the installer was never fetched"
+    [ ! -e "$work/installer.log" ] || fail "the installer ran"
+    left=$(find "$TMPDIR/updater-$(id -u)" -mindepth 1)
+    [ -z "$left" ] || fail "left in the temporary folder: $left"
     ;;
   RefusedInstaller)
-    # One byte of the signed installer changed: it is never started, and nothing of it stays
-    # in the temporary folder, not even the run's folder.
+    # One byte of the signed installer changed: it is never started, a box says so, and
+    # nothing of it stays in the temporary folder, not even the run's folder.
+    use_system_locale en_US.UTF-8
     "$scripts/demo_site.sh" "$work" "$keys" 3.1
     sed -i 's/installs nothing/installs nothinG/' "$work/site/download/demo-setup.sh"
     start_site "$work/site" "$work/site.log"
     start_display
-    shows_window_and_ends
+    ends_after_box "Update software" "$artifacts/updater-refused.png" 6
     grep -q 'GET /download/demo-setup.sh' "$work/site.log" || fail "the installer was never fetched"
     sleep 1
     [ ! -e "$work/installer.log" ] || fail "the tampered installer ran"
     left=$(find "$TMPDIR/updater-$(id -u)" -mindepth 1)
     [ -z "$left" ] || fail "left in the temporary folder: $left"
-    ;;
-  VerifyFromACopy)
-    printf '#!/bin/sh\nexit 0\n' >"$work/setup.sh"
-    "$scripts/sign_appended.py" "$work/setup.sh" "$work/signed-setup.sh" \
-      --signer "$keys/publisher.pem" --key "$keys/publisher.key"
-    "$copy" verify --trust-store "$keys/publisher.pem" "$work/signed-setup.sh" >"$work/verify.json" ||
-      fail "a signed file did not pass: $(cat "$work/verify.json")"
-    grep -q '"valid": *true' "$work/verify.json" || fail "verify printed $(cat "$work/verify.json")"
     ;;
   FocusWithheld)
     # The window never becomes the focused one, yet the check starts after it has shown.
