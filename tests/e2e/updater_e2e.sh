@@ -32,6 +32,7 @@ mkdir -p "$TMPDIR"
 fail() { echo "FAILED: $*" >&2; exit 1; }
 keys=$work/keys
 "$(dirname "$0")/../support/test_pki.sh" publisher "$keys" "$root"
+cp "$root/root.pem" "$work/root.pem"  # the anchor built into the program
 
 mkdir -p "$work/Downloads" "$work/artifacts"
 copy=$work/Downloads/$(basename "$program")
@@ -158,6 +159,41 @@ case $scenario in
     [ ! -e "$work/installer.log" ] || fail "the tampered installer ran"
     left=$(find "$TMPDIR/updater-$(id -u)" -mindepth 1)
     [ -z "$left" ] || fail "left in the temporary folder: $left"
+    ;;
+  CommandLine)
+    # Answered without a display and without a request: the version with the site and the
+    # test root as OpenSSL describes it; the help; any other argument refused with the help.
+    ip link set lo up
+    start_site "$work" "$work/site.log"
+    "$copy" --version >"$work/version.txt" || fail "--version gave $?"
+    subject=$(openssl x509 -in "$work/root.pem" -noout -subject -nameopt oneline,-esc_msb)
+    fingerprint=$(openssl x509 -in "$work/root.pem" -noout -fingerprint -sha256)
+    expected="updater 1.21
+Site: http://127.0.0.1/download/version.html
+Trusted certificates:
+  ${subject#subject=}
+    SHA-256 ${fingerprint#*=}"
+    [ "$(cat "$work/version.txt")" = "$expected" ] || fail "--version printed: $(cat "$work/version.txt")"
+    "$copy" --help >"$work/help.txt" || fail "--help gave $?"
+    grep -q '^Usage: updater \[--help | --version\]$' "$work/help.txt" || fail "--help printed: $(cat "$work/help.txt")"
+    grep -q 'It takes no other arguments' "$work/help.txt" || fail "--help does not say it takes no arguments"
+    for arguments in --bogus "--help --version" "http://example.com/"; do
+      status=0
+      # shellcheck disable=SC2086
+      "$copy" $arguments >"$work/out.txt" 2>"$work/refused.txt" || status=$?
+      [ "$status" -eq 2 ] || fail "$arguments gave exit status $status"
+      [ ! -s "$work/out.txt" ] || fail "$arguments printed to standard output"
+      [ "$(tail -n +3 "$work/refused.txt")" = "$(cat "$work/help.txt")" ] || fail "$arguments was refused with: $(cat "$work/refused.txt")"
+    done
+    [ ! -s "$work/site.log" ] || fail "the site was asked: $(cat "$work/site.log")"
+    ;;
+  VerifyFromACopy)
+    printf '#!/bin/sh\nexit 0\n' >"$work/setup.sh"
+    "$scripts/sign_appended.py" "$work/setup.sh" "$work/signed-setup.sh" \
+      --signer "$keys/publisher.pem" --key "$keys/publisher.key"
+    "$copy" verify --trust-store "$keys/publisher.pem" "$work/signed-setup.sh" >"$work/verify.json" ||
+      fail "a signed file did not pass: $(cat "$work/verify.json")"
+    grep -q '"valid": *true' "$work/verify.json" || fail "verify printed $(cat "$work/verify.json")"
     ;;
   FocusWithheld)
     # The window never becomes the focused one, yet the check starts after it has shown.
