@@ -1,6 +1,7 @@
 // A certificate described by CryptoAPI: its subject the way the signature test names a
-// signer on Windows (CertNameToStr, X.500 form in the certificate's order: "CN=Example Ltd,
-// O=Example Ltd"), its SHA-256 from the system's hash.
+// signer on Windows (CertNameToStr, X.500 form, the last attribute of the encoding first, as
+// Windows shows names: "CN=Example Ltd, O=Example Ltd, C=DE"), its SHA-256 from the system's
+// hash.
 
 #include <windows.h>
 #include <wincrypt.h>

@@ -34,6 +34,19 @@ bool WriteTo(HANDLE Handle, const std::u16string& Text) {
          Written == Bytes.size();
 }
 
+// A box breaks its lines itself, at its own width: the lines of a paragraph, broken for a
+// terminal, are joined; a line that begins with a blank (an item of a list) and an empty
+// line keep their breaks.
+std::u16string Reflowed(std::u16string_view Text) {
+  std::u16string Joined;
+  for (std::size_t I = 0; I < Text.size(); ++I) {
+    const bool SoftBreak = Text[I] == u'\n' && I > 0 && Text[I - 1] != u'\n' && I + 1 < Text.size() &&
+                           Text[I + 1] != u'\n' && Text[I + 1] != u' ';
+    Joined += SoftBreak ? u' ' : Text[I];
+  }
+  return Joined;
+}
+
 }  // namespace
 
 void ShowProgramText(std::u16string_view Title, std::u16string_view Text, TProgramTextKind Kind) {
@@ -52,7 +65,7 @@ void ShowProgramText(std::u16string_view Title, std::u16string_view Text, TProgr
     if (Written) return;
   }
   const UINT Icon = Kind == TProgramTextKind::Refusal ? MB_ICONERROR : MB_ICONINFORMATION;
-  ::MessageBoxW(nullptr, sys::Wide(Text).c_str(), sys::Wide(Title).c_str(), MB_OK | Icon);
+  ::MessageBoxW(nullptr, sys::Wide(Reflowed(Text)).c_str(), sys::Wide(Title).c_str(), MB_OK | Icon);
 }
 
 }  // namespace ui
