@@ -14,7 +14,8 @@
 #include "platform/ui/timer.h"
 #include "webupdate/zuWebUpdate.h"
 
-// The program's exit status: how it ended. Only a started installer gives 0.
+// The program's exit status: how it ended. Only a started installer, or an answer to --help
+// or --version, gives 0.
 enum TExitCode : int {
   ecInstallerStarted = 0,
   ecAnswered = 0,            // --help or --version answered
