@@ -45,6 +45,15 @@ CONF
   return 1
 }
 
+# private_x_sockets: inside a private mount namespace (unshare --mount), the X servers started
+# from here on keep their sockets in a folder of their own. In the machine's /tmp/.X11-unix a
+# server that takes a display number whose lock it could not see (another namespace's) would
+# remove that display's socket when it ends, and cut off the clients that need the file (a
+# sandboxed WebKit process) from a display that still runs.
+private_x_sockets() {
+  mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
+}
+
 # start_display: a private X server when there is no display. It does not reset when its
 # last client leaves, so that programs started one after another always find it.
 start_display() {

@@ -44,6 +44,7 @@ artifacts=$work/artifacts
 cd "$work"
 mount -t tmpfs tmpfs "$build_tree"
 [ ! -e "$program" ] || fail "the build tree is still in reach"
+private_x_sockets
 
 # The system's interface language as the program reads it, seen only by this test.
 use_system_locale() {

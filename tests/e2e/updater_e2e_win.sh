@@ -30,6 +30,7 @@ fi
 work=$(mktemp -d -p /tmp updater-e2e-win-XXXXXX)
 source "$scripts/private_site.sh"
 trap 'stop_wine; stop_background; rm -rf "$work"' EXIT
+private_x_sockets
 # fail MESSAGE: ends the test; in the run beside planted libraries, also names those loaded,
 # the likeliest cause of whatever went wrong there.
 fail() {
