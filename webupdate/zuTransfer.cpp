@@ -136,13 +136,18 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
       FInfo->SetText(Gathered);
     }
   } catch (const sys::TFileError&) {
-    // The file could not be stored: told to the host once the transfer has let go of its
-    // file and handles.
     FDownloadResult = false;
     CannotStore = true;
   } catch (...) {
     // Whatever else broke the transfer, the caller sees only the failed result.
     FDownloadResult = false;
   }
-  if (CannotStore) DoCannotStore();
+  // The file could not be stored: told once the transfer has let go of its file and handles.
+  // As with the transfer's other events, no error of the handler leaves the transfer.
+  if (CannotStore) {
+    try {
+      DoCannotStore();
+    } catch (...) {
+    }
+  }
 }
