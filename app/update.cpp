@@ -6,8 +6,9 @@
 TForm18* Form18 = nullptr;
 std::int32_t LanguageIndex = 0;
 bool CheckStarted = false;
+TExitCode ExitCode = ecCheckUnfinished;
 
-const std::array<std::u16string, 20> Texts = {
+const std::array<std::u16string, 50> Texts = {
     u"Update software",
     u"Обновление программы",
     u"Actualización de software",
@@ -28,7 +29,39 @@ const std::array<std::u16string, 20> Texts = {
     u"Compruebe su conexión a Internet, a continuación, ejecute el instalador de nuevo.",
     u"Vérifiez votre connexion Internet, puis exécutez à nouveau installateur.",
     u"Überprüfen Sie Ihre Internetverbindung, führen dann wieder Installateur.",
+    u"The server does not offer an update to install at the moment.",
+    u"Сервер сейчас не предлагает обновление для установки.",
+    u"El servidor no ofrece ninguna actualización para instalar en este momento.",
+    u"Le serveur ne propose actuellement aucune mise à jour à installer.",
+    u"Der Server bietet derzeit kein Update zur Installation an.",
+    u"Please run the installer again later.",
+    u"Запустите программу установки еще раз позже.",
+    u"Vuelva a ejecutar el instalador más tarde.",
+    u"Relancez le programme d'installation plus tard.",
+    u"Bitte führen Sie das Installationsprogramm später erneut aus.",
+    u"Could not save the downloaded update on this computer.",
+    u"Не удалось сохранить загруженное обновление на этом компьютере.",
+    u"No se pudo guardar la actualización descargada en este equipo.",
+    u"Impossible d'enregistrer la mise à jour téléchargée sur cet ordinateur.",
+    u"Das heruntergeladene Update konnte auf diesem Computer nicht gespeichert werden.",
+    u"Check that there is enough free disk space, then run the installer again.",
+    u"Проверьте, достаточно ли места на диске, а затем запустите программу установки еще раз.",
+    u"Compruebe que haya suficiente espacio libre en el disco y, a continuación, vuelva a ejecutar el instalador.",
+    u"Vérifiez qu'il reste suffisamment d'espace libre sur le disque, puis relancez le programme d'installation.",
+    u"Prüfen Sie, ob genügend Speicherplatz frei ist, und führen Sie das Installationsprogramm dann erneut aus.",
+    u"The downloaded update failed the signature check or could not be started.",
+    u"Загруженное обновление не прошло проверку цифровой подписи или не может быть запущено.",
+    u"La actualización descargada no superó la comprobación de la firma digital o no se pudo iniciar.",
+    u"La mise à jour téléchargée n'a pas réussi la vérification de la signature ou n'a pas pu être lancée.",
+    u"Das heruntergeladene Update hat die Signaturprüfung nicht bestanden oder konnte nicht gestartet werden.",
+    u"For your safety it will be removed. Please contact the software publisher.",
+    u"В целях безопасности оно будет удалено. Обратитесь к издателю программы.",
+    u"Por su seguridad, se eliminará. Póngase en contacto con el editor del software.",
+    u"Pour votre sécurité, elle sera supprimée. Contactez l'éditeur du logiciel.",
+    u"Zu Ihrer Sicherheit wird es gelöscht. Bitte wenden Sie sich an den Hersteller der Software.",
 };
+
+std::u16string InformationAddress() { return std::u16string(u"http://") + UpdateSiteHost + u"/download/version.html"; }
 
 std::int32_t LanguageIndexOf(sys::LANGID Language) {
   switch (Language & 0xFF) {
@@ -87,6 +120,9 @@ TForm18::TForm18(ui::TComponent* AOwner) : ui::TForm(AOwner) {
     WebUpdaterDownload(Sender, Total, Downloaded);
   };
   WebUpdater->OnDownloadError() = [this](ui::TObject* Sender) { WebUpdaterDownloadError(Sender); };
+  WebUpdater->OnNoUpdateFound() = [this](ui::TObject* Sender) { WebUpdaterNoUpdateFound(Sender); };
+  WebUpdater->OnCannotStore() = [this](ui::TObject* Sender) { WebUpdaterCannotStore(Sender); };
+  WebUpdater->OnCannotExecute() = [this](ui::TObject* Sender) { WebUpdaterCannotExecute(Sender); };
 
   Timer1 = new ui::TTimer(this);
   Timer1->SetEnabled(false);
@@ -110,9 +146,21 @@ void TForm18::Timer1Timer(ui::TObject*) {
   Timer1->SetEnabled(false);
   if (CheckStarted) return;
   CheckStarted = true;
-  WebUpdater->ProductInfo().SetURL(std::u16string(u"http://") + UpdateSiteHost + u"/download/version.html");
+  WebUpdater->ProductInfo().SetURL(InformationAddress());
   WebUpdater->ProductInfo().Version() = u"0.0";
-  WebUpdater->CheckForAnUpdate();
+  const bool Downloaded = WebUpdater->CheckForAnUpdate();
+  // The check has ended, and the program ends with it; the window never waits for a user
+  // who has nothing left to do in it. Every ending but one has had its handler: a started
+  // installer (the engine asked for the end itself), and a download broken inside its
+  // transfer (a malformed length ...), which the engine tells nobody and which fails as a
+  // download does.
+  if (ExitCode == ecCheckUnfinished) {
+    if (Downloaded)
+      ExitCode = ecInstallerStarted;
+    else
+      WebUpdaterDownloadError(WebUpdater);
+  }
+  ui::Application().Terminate();
 }
 
 void TForm18::WebUpdaterBeforeShowInfo(ui::TObject*, bool& ShowInfo, bool&) { ShowInfo = false; }
@@ -127,8 +175,31 @@ void TForm18::WebUpdaterDownload(ui::TObject*, std::int32_t Total, std::int32_t 
   ProgressBar1->SetPosition(Downloaded);
 }
 
+// A failed fetch is reported twice in one check; the second box finds the end requested
+// and closes at once.
 void TForm18::WebUpdaterDownloadError(ui::TObject*) {
-  const std::u16string Message = Texts[10 + LanguageIndex] + u"\r\n" + Texts[15 + LanguageIndex];
-  ui::Application().ShowMessageBox(Message, u"Error", ui::MsgBoxOk | ui::MsgBoxIconError);
+  EndCheck(ecDownloadFailed, 2, u"Error", ui::MsgBoxOk | ui::MsgBoxIconError);
+}
+
+// With the local version "0.0" the site offers nothing to install: nothing has failed here,
+// but the user must hear why no installer comes.
+void TForm18::WebUpdaterNoUpdateFound(ui::TObject*) {
+  EndCheck(ecNoNewerVersion, 4, Texts[LanguageIndex], ui::MsgBoxOk | ui::MsgBoxIconInformation);
+}
+
+void TForm18::WebUpdaterCannotStore(ui::TObject*) {
+  EndCheck(ecCannotStore, 6, Texts[LanguageIndex], ui::MsgBoxOk | ui::MsgBoxIconError);
+}
+
+// Whether the signature test refused the file or the system could not start it, the engine
+// removes it once the box is closed.
+void TForm18::WebUpdaterCannotExecute(ui::TObject*) {
+  EndCheck(ecInstallerRefused, 8, Texts[LanguageIndex], ui::MsgBoxOk | ui::MsgBoxIconError);
+}
+
+void TForm18::EndCheck(TExitCode Code, int First, const std::u16string& Caption, unsigned Flags) {
+  ExitCode = Code;
+  const std::u16string Message = Texts[5 * First + LanguageIndex] + u"\r\n" + Texts[5 * (First + 1) + LanguageIndex];
+  ui::Application().ShowMessageBox(Message, Caption, Flags);
   ui::Application().Terminate();
 }

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/update.h"
 #include "embedded/resources.h"
 #include "platform/ui/application.h"
@@ -22,7 +23,9 @@ std::vector<std::span<const std::uint8_t>> ProgramIcon() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Answered before any window exists: asking for help needs no display.
+  if (argc > 1) return AnswerCommandLine(std::span(argv + 1, argc - 1));
   try {
     ui::TApplication Application(ui::TBackendKind::Native);
     Application.Initialize();
@@ -35,7 +38,7 @@ int main() {
     // Without a display there is no window to show anything in.
     // Plain stdio: C++ streams would set up their locales at every start.
     std::fprintf(stderr, "updater: %s\n", Error.what());
-    return 1;
+    return ecCannotRun;
   }
-  return 0;
+  return ExitCode;
 }

@@ -50,6 +50,7 @@ void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoi
     for (const std::string& Warning : PageAddressWarnings(Utf8(Engine.UpdateURL()))) WriteWarningLine(Out, Warning);
   };
   Engine.OnDownloadError() = Notify("OnDownloadError");
+  Engine.OnCannotStore() = Notify("OnCannotStore");
   Engine.OnNoUpdateFound() = [&Out, &Outcome](ui::TObject*) {
     Outcome.NoUpdateFound = true;
     WriteLine(Out, Event("OnNoUpdateFound"));

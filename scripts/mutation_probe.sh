@@ -206,6 +206,7 @@ fault files "refused or failed download kept" webupdate/zuDownload.cpp 'if (FCre
 fault files "a file the download never wrote removed" webupdate/zuDownload.cpp \
   'if (FCreatedFile) sys::RemoveFile(FFileName);' 'sys::RemoveFile(FFileName);'
 fault files "emptied run folder kept" platform/sys/files.cpp 'if (!FPath.empty()) RemoveEmptyFolder(FPath);' ''
+fault files "a download that cannot be stored told to nobody" webupdate/zuTransfer.cpp 'DoCannotStore();' ''
 
 fault text "ANSI code page fixed" platform/sys/codepage_posix.cpp \
   'AppendAnsiText(Text, Bytes, Count, GetACP());' 'AppendAnsiText(Text, Bytes, Count, 1251);'

@@ -45,6 +45,15 @@ CONF
   return 1
 }
 
+# private_x_sockets: inside a private mount namespace (unshare --mount), the X servers started
+# from here on keep their sockets in a folder of their own. In the machine's /tmp/.X11-unix a
+# server that takes a display number whose lock it could not see (another namespace's) would
+# remove that display's socket when it ends, and cut off the clients that need the file (a
+# sandboxed WebKit process) from a display that still runs.
+private_x_sockets() {
+  mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
+}
+
 # start_display: a private X server when there is no display. It does not reset when its
 # last client leaves, so that programs started one after another always find it.
 start_display() {
@@ -86,16 +95,25 @@ wait_for_window() {
   return 1
 }
 
-# press_ok_on_error_box PICTURE SECONDS: once the program's error box shows (within SECONDS),
-# takes a picture of the screen into PICTURE and presses the box's default button with Return.
-press_ok_on_error_box() {
-  wait_for_window "Error" "$2" || { echo "no error box" >&2; return 1; }
+# press_ok_on_box TITLE PICTURE SECONDS: once a message box titled TITLE shows (within
+# SECONDS; windows of that title shown when the call begins, such as the program's own window,
+# do not count), takes a picture of the screen into PICTURE and presses the box's default
+# button with Return.
+press_ok_on_box() {
+  local shown box deadline=$((SECONDS + $3))
+  shown=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)
+  while [ -z "${box:-}" ]; do
+    [ $SECONDS -lt $deadline ] || { echo "no box titled $1" >&2; return 1; }
+    sleep 0.1
+    box=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -vxF -f <(printf '%s\n' ${shown:-none}) | head -n 1 || true)
+  done
   sleep 0.5  # drawn
-  import -window root "$1"
-  local box
-  box=$(xdotool search --onlyvisible --name '^Error$' | head -n 1)
+  import -window root "$2"
   xdotool windowfocus --sync "$box" key --clearmodifiers Return
 }
+
+# press_ok_on_error_box PICTURE SECONDS: the same for the program's error box, titled "Error".
+press_ok_on_error_box() { press_ok_on_box Error "$@"; }
 
 # wait_for_exit PID SECONDS: the process's exit status, or 124 when it is still running.
 wait_for_exit() {

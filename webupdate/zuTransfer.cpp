@@ -45,6 +45,7 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
                             const std::u16string& Password, bool RequireSize, bool ToFile,
                             const std::u16string& FileName) {
   FAborting = false;
+  bool CannotStore = false;
   try {
     std::u16string Host, Path, InfoHost, InfoPath;
     SplitURL(URL, Host, Path);
@@ -134,8 +135,19 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
       FInfo->Clear();
       FInfo->SetText(Gathered);
     }
-  } catch (...) {
-    // Whatever broke the transfer, the caller sees only the failed result.
+  } catch (const sys::TFileError&) {
     FDownloadResult = false;
+    CannotStore = true;
+  } catch (...) {
+    // Whatever else broke the transfer, the caller sees only the failed result.
+    FDownloadResult = false;
+  }
+  // The file could not be stored: told once the transfer has let go of its file and handles.
+  // As with the transfer's other events, no error of the handler leaves the transfer.
+  if (CannotStore) {
+    try {
+      DoCannotStore();
+    } catch (...) {
+    }
   }
 }

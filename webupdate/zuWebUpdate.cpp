@@ -82,6 +82,7 @@ void TzuWebUpdate::DoNoUpdateFound() { Fire(FOnNoUpdateFound, this); }
 void TzuWebUpdate::DoAfterGetInfo() { Fire(FOnAfterGetInfo, this); }
 void TzuWebUpdate::DoBeforeGetInfo() { Fire(FOnBeforeGetInfo, this); }
 void TzuWebUpdate::DoCannotExecute() { Fire(FOnCannotExecute, this); }
+void TzuWebUpdate::DoCannotStore() { Fire(FOnCannotStore, this); }
 
 bool TzuWebUpdate::CheckForAnUpdate() {
   if (FActive) return false;

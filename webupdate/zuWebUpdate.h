@@ -143,6 +143,10 @@ class TzuWebUpdate : public ui::TComponent {
   TAfterShowInfoEvent& OnAfterShowInfo() { return FOnAfterShowInfo; }
   ui::TNotifyEvent& OnBeforeGetInfo() { return FOnBeforeGetInfo; }
   ui::TNotifyEvent& OnCannotExecute() { return FOnCannotExecute; }
+  // The update file could not be stored: created, written or closed where the engine put it
+  // (no usable name on the page, a full disk ...). The download then ends as one broken by
+  // an error, its other events unchanged.
+  ui::TNotifyEvent& OnCannotStore() { return FOnCannotStore; }
   ui::TNotifyEvent& OnAfterGetInfo() { return FOnAfterGetInfo; }
   ui::TNotifyEvent& OnNoUpdateFound() { return FOnNoUpdateFound; }
   TDownloadEvent& OnDownload() { return FOnDownload; }
@@ -168,6 +172,7 @@ class TzuWebUpdate : public ui::TComponent {
   virtual void DoAfterGetInfo();
   virtual void DoBeforeGetInfo();
   virtual void DoCannotExecute();
+  virtual void DoCannotStore();
   virtual bool ShowInfoDialog();
   virtual std::u16string GetClientFilePath();
   virtual void SplitURL(const std::u16string& URL, std::u16string& Host, std::u16string& Path);
@@ -201,6 +206,7 @@ class TzuWebUpdate : public ui::TComponent {
   ui::TNotifyEvent FOnBeforeGetInfo;
   ui::TNotifyEvent FOnAfterGetInfo;
   ui::TNotifyEvent FOnCannotExecute;
+  ui::TNotifyEvent FOnCannotStore;
   TShowInfoEvent FOnBeforeShowInfo;
   TAfterShowInfoEvent FOnAfterShowInfo;
   TDownloadFileEvent FOnBeforeDownload;

@@ -36,13 +36,13 @@ void TRunFolder::RemoveIfEmpty() {
 TOutputFile::~TOutputFile() {
   try {
     Close();
-  } catch (const std::system_error&) {
+  } catch (const TFileError&) {
     // Reported only to callers that close explicitly.
   }
 }
 
 void TOutputFile::Write(const void* Data, std::size_t Count) {
-  if (!FHandle) throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor), "file is closed");
+  if (!FHandle) throw TFileError(std::make_error_code(std::errc::bad_file_descriptor), "file is closed");
   if (FBuffer.size() + Count > BufferSize) Flush();
   if (Count >= BufferSize) {
     FBuffer.assign(static_cast<const char*>(Data), Count);

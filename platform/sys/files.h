@@ -101,8 +101,13 @@ TFileHandle OpenForReading(std::u16string_view Path);
 // exclusively, so that it is never reached through a link and never an inode that someone
 // else made and may still hold open. With ReplaceExisting whatever else has the name (a
 // file, a link, a pipe; never a folder) is removed first; without it a taken name is an
-// error and nothing is removed. Writes are buffered; every failure throws
-// std::system_error, so a caller can treat any failure as one I/O error.
+// error and nothing is removed. Writes are buffered; every failure throws TFileError, so a
+// caller can treat any failure as one I/O error and tell it from the failures of others.
+class TFileError : public std::system_error {
+ public:
+  using std::system_error::system_error;
+};
+
 class TOutputFile {
  public:
   enum TCreation : bool { CreateNew = false, ReplaceExisting = true };
@@ -117,7 +122,7 @@ class TOutputFile {
  private:
   static constexpr std::size_t BufferSize = 256 * 1024;
   void Flush();
-  // Throws std::system_error for the system's last error.
+  // Throws TFileError for the system's last error.
   [[noreturn]] static void ThrowLastError(const char* What);
   TFileHandle FHandle;
   std::string FBuffer;

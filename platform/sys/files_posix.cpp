@@ -112,7 +112,7 @@ TOutputFile::TOutputFile(std::u16string_view Path, TCreation Creation) {
 }
 
 void TOutputFile::ThrowLastError(const char* What) {
-  throw std::system_error(errno, std::generic_category(), What);
+  throw TFileError(errno, std::generic_category(), What);
 }
 
 void TOutputFile::Flush() {

@@ -15,6 +15,23 @@ HANDLE Handle(const TFileHandle& File) { return reinterpret_cast<HANDLE>(File.Na
 // Failing calls give INVALID_HANDLE_VALUE, the -1 that a file object takes for "no file".
 TFileHandle FileObject(HANDLE Handle) { return TFileHandle(reinterpret_cast<TFileHandle::TNative>(Handle)); }
 
+// Windows gives these names to devices in every folder, with any extension ("NUL.exe",
+// "com1.txt") and trailing blanks ignored: writing to "C:\...\NUL" writes to the device, and
+// opening COM1 opens a serial port. Only Windows shows it: Wine refuses to create a file of
+// such a name at all. (Windows 11 gives most of them back to files in a folder.)
+bool NamesDevice(std::u16string_view Path) {
+  std::u16string_view Name = Path.substr(Path.find_last_of(u"\\/") + 1);
+  Name = Name.substr(0, Name.find_first_of(u".:"));
+  while (!Name.empty() && Name.back() == u' ') Name.remove_suffix(1);
+  std::u16string Upper(Name);
+  for (char16_t& C : Upper)
+    if (C >= u'a' && C <= u'z') C = static_cast<char16_t>(C - u'a' + u'A');
+  for (const std::u16string_view Device : {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"})
+    if (Upper == Device) return true;
+  const bool Numbered = Upper.size() == 4 && (Upper.starts_with(u"COM") || Upper.starts_with(u"LPT"));
+  return Numbered && std::u16string_view(u"0123456789\u00B9\u00B2\u00B3").find(Upper[3]) != std::u16string_view::npos;
+}
+
 DWORD Attributes(std::u16string_view Path) {
   return Path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(Wide(Path).c_str());
 }
@@ -89,6 +106,10 @@ TFileHandle OpenForReading(std::u16string_view Path) {
 }
 
 TOutputFile::TOutputFile(std::u16string_view Path, TCreation Creation) {
+  if (NamesDevice(Path)) {
+    SetLastError(ERROR_INVALID_NAME);
+    ThrowLastError("not a file's name");
+  }
   const std::wstring Name = Wide(Path);
   // Whatever has the name goes first, so that the file is always a new one of our own.
   if (Creation == ReplaceExisting && !DeleteFileW(Name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
@@ -100,7 +121,7 @@ TOutputFile::TOutputFile(std::u16string_view Path, TCreation Creation) {
 }
 
 void TOutputFile::ThrowLastError(const char* What) {
-  throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), What);
+  throw TFileError(static_cast<int>(GetLastError()), std::system_category(), What);
 }
 
 void TOutputFile::Flush() {

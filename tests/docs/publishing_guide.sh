@@ -33,6 +33,7 @@ host=$(sed -n 's/^host=\([^ ]*\).*/\1/p' "$guide")
 { cat /etc/hosts; echo "127.0.0.1 $host"; } >"$work/hosts"
 mount --bind "$work/hosts" /etc/hosts
 start_site "$home/publish/site" "$work/site.log"
+private_x_sockets
 start_display
 
 awk '/^```sh$/ { inside = 1; next } /^```$/ { inside = 0 } inside' "$guide" >"$work/guide.sh"

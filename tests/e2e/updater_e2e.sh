@@ -26,12 +26,13 @@ fi
 work=$(mktemp -d -p /tmp updater-e2e-XXXXXX)
 source "$scripts/private_site.sh"
 wm_pid=
-trap '[ -z "$wm_pid" ] || kill "$wm_pid"; stop_background; umount "$work/artifacts" 2>/dev/null; rm -rf "$work"' EXIT
+trap '[ -z "$wm_pid" ] || kill "$wm_pid"; stop_background; umount "$work/artifacts" 2>/dev/null; umount "$work/tmp" 2>/dev/null || true; rm -rf "$work"' EXIT
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 fail() { echo "FAILED: $*" >&2; exit 1; }
 keys=$work/keys
 "$(dirname "$0")/../support/test_pki.sh" publisher "$keys" "$root"
+cp "$root/root.pem" "$work/root.pem"  # the anchor built into the program
 
 mkdir -p "$work/Downloads" "$work/artifacts"
 copy=$work/Downloads/$(basename "$program")
@@ -43,6 +44,7 @@ artifacts=$work/artifacts
 cd "$work"
 mount -t tmpfs tmpfs "$build_tree"
 [ ! -e "$program" ] || fail "the build tree is still in reach"
+private_x_sockets
 
 # The system's interface language as the program reads it, seen only by this test.
 use_system_locale() {
@@ -66,6 +68,19 @@ shows_window_and_ends() {
   [ -z "${1:-}" ] || import -window root "$1"
   status=0
   wait_for_exit "$pid" 60 || status=$?
+}
+
+# ends_after_box CAPTION SCREENSHOT STATUS: the copy runs, shows its window with CAPTION, then
+# a box of the same title (saved to SCREENSHOT), and once the box's OK is pressed it ends with
+# exit status STATUS.
+ends_after_box() {
+  "$copy" &
+  pid=$!
+  wait_for_window "$1" 10 || fail "no window with the caption $1"
+  press_ok_on_box "$1" "$2" 30 || fail "no box to answer"
+  status=0
+  wait_for_exit "$pid" 20 || status=$?
+  [ "$status" -eq "$3" ] || fail "exit status $status after OK, not $3"
 }
 
 case $scenario in
@@ -104,37 +119,74 @@ case $scenario in
     press_ok_on_error_box "$artifacts/updater-error-ru.png" 15 || fail "no error box to answer"
     status=0
     wait_for_exit "$pid" 20 || status=$?
-    [ "$status" -eq 0 ] || fail "exit status $status after OK"
+    [ "$status" -eq 3 ] || fail "exit status $status after OK"
     ;;
   VersionNotNewer)
+    # The site offers nothing newer than the stub's "0.0": a box says so, and the program ends.
     use_system_locale de_DE.UTF-8
     "$scripts/demo_site.sh" "$work" "$keys" 0.0
     start_site "$work/site" "$work/site.log"
     start_display
-    "$copy" &
-    pid=$!
-    wait_for_window "Software-Aktualisierung" 10 || fail "no window with the German caption"
-    wait_for_request version.html || fail "the page was never asked for"
-    sleep 2
-    kill -0 "$pid" 2>/dev/null || fail "the window did not stay"
+    ends_after_box "Software-Aktualisierung" "$artifacts/updater-no-update-de.png" 4
+    grep -q version.html "$work/site.log" || fail "the page was never asked for"
     ! grep -q demo-setup "$work/site.log" || fail "a version that is not newer was downloaded"
     [ ! -e "$work/installer.log" ] || fail "the installer ran"
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
+    ;;
+  CannotStore)
+    # The temporary folder's disk fills up during the download: a box says the update could
+    # not be saved, and nothing of it stays.
+    use_system_locale fr_FR.UTF-8
+    DEMO_INSTALLER_KIB=1024 "$scripts/demo_site.sh" "$work" "$keys" 3.1
+    start_site "$work/site" "$work/site.log"
+    mount -t tmpfs -o size=256k tmpfs "$TMPDIR"
+    start_display
+    ends_after_box "Mise à jour logicielle" "$artifacts/updater-cannot-store-fr.png" 5
+    grep -q 'GET /download/demo-setup.sh' "$work/site.log" || fail "the installer was never fetched"
+    [ ! -e "$work/installer.log" ] || fail "the installer ran"
+    left=$(find "$TMPDIR/updater-$(id -u)" -mindepth 1)
+    [ -z "$left" ] || fail "left in the temporary folder: $left"
     ;;
   RefusedInstaller)
-    # One byte of the signed installer changed: it is never started, and nothing of it stays
-    # in the temporary folder, not even the run's folder.
+    # One byte of the signed installer changed: it is never started, a box says so, and
+    # nothing of it stays in the temporary folder, not even the run's folder.
+    use_system_locale en_US.UTF-8
     "$scripts/demo_site.sh" "$work" "$keys" 3.1
     sed -i 's/installs nothing/installs nothinG/' "$work/site/download/demo-setup.sh"
     start_site "$work/site" "$work/site.log"
     start_display
-    shows_window_and_ends
+    ends_after_box "Update software" "$artifacts/updater-refused.png" 6
     grep -q 'GET /download/demo-setup.sh' "$work/site.log" || fail "the installer was never fetched"
     sleep 1
     [ ! -e "$work/installer.log" ] || fail "the tampered installer ran"
     left=$(find "$TMPDIR/updater-$(id -u)" -mindepth 1)
     [ -z "$left" ] || fail "left in the temporary folder: $left"
+    ;;
+  CommandLine)
+    # Answered without a display and without a request: the version with the site and the
+    # test root as OpenSSL describes it; the help; any other argument refused with the help.
+    ip link set lo up
+    start_site "$work" "$work/site.log"
+    "$copy" --version >"$work/version.txt" || fail "--version gave $?"
+    subject=$(openssl x509 -in "$work/root.pem" -noout -subject -nameopt oneline,-esc_msb)
+    fingerprint=$(openssl x509 -in "$work/root.pem" -noout -fingerprint -sha256)
+    expected="updater 1.21
+Site: http://127.0.0.1/download/version.html
+Trusted certificates:
+  ${subject#subject=}
+    SHA-256 ${fingerprint#*=}"
+    [ "$(cat "$work/version.txt")" = "$expected" ] || fail "--version printed: $(cat "$work/version.txt")"
+    "$copy" --help >"$work/help.txt" || fail "--help gave $?"
+    grep -q '^Usage: updater \[--help | --version\]$' "$work/help.txt" || fail "--help printed: $(cat "$work/help.txt")"
+    grep -q 'It takes no other arguments' "$work/help.txt" || fail "--help does not say it takes no arguments"
+    for arguments in --bogus "--help --version" "http://example.com/"; do
+      status=0
+      # shellcheck disable=SC2086
+      "$copy" $arguments >"$work/out.txt" 2>"$work/refused.txt" || status=$?
+      [ "$status" -eq 2 ] || fail "$arguments gave exit status $status"
+      [ ! -s "$work/out.txt" ] || fail "$arguments printed to standard output"
+      [ "$(tail -n +3 "$work/refused.txt")" = "$(cat "$work/help.txt")" ] || fail "$arguments was refused with: $(cat "$work/refused.txt")"
+    done
+    [ ! -s "$work/site.log" ] || fail "the site was asked: $(cat "$work/site.log")"
     ;;
   VerifyFromACopy)
     printf '#!/bin/sh\nexit 0\n' >"$work/setup.sh"

@@ -3,7 +3,9 @@
 # 127.0.0.1 port 80 in a private network, in a display of its own: a signed installer is
 # downloaded and started with the page's parameters; with the site unreachable the error box
 # comes in the language of the system (Russian here) and the program ends after OK; a
-# tampered installer is never started. The installer is downloaded into a new folder of the
+# tampered installer is never started, a site that offers nothing newer and an installer
+# named for a device end in boxes of their own, each with its exit status; --version
+# describes the built-in root, --help shows a box when started without a console. The installer is downloaded into a new folder of the
 # run's own and works there; a refused one does not stay. The program (BUILD/tests/e2e/updater_e2e.exe, built to
 # trust only the root in BUILD/tests/e2e/keys) runs as a user has it: one file copied alone
 # into a download folder; copied alone into a folder full of planted libraries, it does its
@@ -28,6 +30,7 @@ fi
 work=$(mktemp -d -p /tmp updater-e2e-win-XXXXXX)
 source "$scripts/private_site.sh"
 trap 'stop_wine; stop_background; rm -rf "$work"' EXIT
+private_x_sockets
 # fail MESSAGE: ends the test; in the run beside planted libraries, also names those loaded,
 # the likeliest cause of whatever went wrong there.
 fail() {
@@ -107,20 +110,64 @@ check=$planted_folder planted_folder=
 check_nothing_loaded "$check" || fail "updater.exe loaded a planted library"
 before=$(find "$temp" -maxdepth 1 -name 'run-*')
 
+# ends_after_box SCREENSHOT STATUS: the running program shows its window, then a box of the
+# same title (saved to SCREENSHOT), and once the box's OK is pressed it ends with STATUS.
+ends_after_box() {
+  wait_for_window "Update software" 30 || fail "no window"
+  press_ok_on_box "Update software" "$1" 60 || fail "no box to answer"
+  local status=0
+  wait_for_exit "$updater" 30 || status=$?
+  [ "$status" -eq "$2" ] || fail "exit status $status after OK, not $2"
+}
+
 echo "TamperedInstaller"
 python3 -c 'import sys; p=sys.argv[1]; d=bytearray(open(p,"rb").read()); d[0x400]^=1; open(p,"wb").write(d)' \
   "$site/download/demo-setup.exe"
 rm -f "$record"
 run_updater "$program"
-status=0
-wait_for_exit "$updater" 60 || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status"
+ends_after_box "$artifacts/updater-refused-wine.png" 6
 grep -q 'GET /download/demo-setup.exe' "$work/site.log" || fail "the installer was never fetched"
 sleep 1
 [ ! -e "$record" ] || fail "the tampered installer was started"
 [ "$(find "$temp" -maxdepth 1 -name 'run-*')" = "$before" ] || fail "the refused installer's folder stayed"
+
+echo "VersionNotNewer"
+sed -i 's/"zuVersion" CONTENT="2.0"/"zuVersion" CONTENT="0.0"/' "$site/download/version.html"
+run_updater "$program"
+ends_after_box "$artifacts/updater-no-update-wine.png" 4
+
+echo "CannotStoreUnderADeviceName"
+sed -i -e 's/"zuVersion" CONTENT="0.0"/"zuVersion" CONTENT="2.0"/' \
+  -e 's/"zuClientSideName" CONTENT="demo-setup.exe"/"zuClientSideName" CONTENT="NUL"/' "$site/download/version.html"
+run_updater "$program"
+ends_after_box "$artifacts/updater-cannot-store-wine.png" 5
+[ "$(find "$temp" -maxdepth 1 -name 'run-*')" = "$before" ] || fail "the run's folder stayed"
 kill "$site_pid"
 wait "$site_pid" 2>/dev/null || true
+
+echo "CommandLine"
+# The version with the test root as Windows names it (the last attribute first) and with the
+# fingerprint OpenSSL gives; the help in a box when no console is there to take it, as from
+# a shortcut; any other argument refused.
+fingerprint=$(openssl x509 -in "$build/tests/e2e/keys/root.pem" -noout -fingerprint -sha256)
+expected="updater 1.21
+Site: http://127.0.0.1/download/version.html
+Trusted certificates:
+  O=updater tests, CN=End-to-end Test Root
+    SHA-256 ${fingerprint#*=}"
+version=$(timeout 60 "$wine" "$program" --version | tr -d '\r') || fail "--version gave $?"
+[ "$version" = "$expected" ] || fail "--version printed: $version"
+status=0
+timeout 60 "$wine" "$program" --bogus >"$work/out.txt" 2>"$work/refused.txt" || status=$?
+[ "$status" -eq 2 ] || fail "--bogus gave exit status $status"
+[ ! -s "$work/out.txt" ] || fail "--bogus printed to standard output"
+grep -q '^Usage: updater \[--help | --version\]' "$work/refused.txt" || fail "--bogus was refused with: $(cat "$work/refused.txt")"
+timeout 60 "$wine" "$build/tests/e2e/start_detached.exe" "$(windows "$program")" --help 2>"$work/wine.log" &
+updater=$!
+press_ok_on_box updater "$artifacts/updater-help-wine.png" 30 || fail "no box with the help"
+status=0
+wait_for_exit "$updater" 30 || status=$?
+[ "$status" -eq 0 ] || fail "--help gave exit status $status"
 
 echo "UnreachableSiteInRussian"
 # The system's language as Wine reads it: the locale of its environment, made for this run.
@@ -132,5 +179,5 @@ wait_for_window "Обновление программы" 30 || fail "no window 
 press_ok_on_error_box "$artifacts/updater-error-ru-wine.png" 30 || fail "no error box to answer"
 status=0
 wait_for_exit "$updater" 30 || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status after OK"
+[ "$status" -eq 3 ] || fail "exit status $status after OK"
 echo "PASSED: updater.exe under Wine, none of" $planted "loaded from beside it"

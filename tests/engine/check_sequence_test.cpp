@@ -119,7 +119,7 @@ const TOutcome Outcomes[] = {
        Page.ClientFileName = "..";
        T.ServeInfo(Page);
      },
-     Then(UpToShowInfo, {"OnGetClientFileName", "OnBeforeDownload", "OnAfterDownload"}), false},
+     Then(UpToShowInfo, {"OnGetClientFileName", "OnBeforeDownload", "OnCannotStore", "OnAfterDownload"}), false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, CheckSequence, ::testing::ValuesIn(Outcomes),

@@ -81,6 +81,25 @@ TEST_F(EngineTest, PageNeverChoosesTheFolder) {
   }
 }
 
+#ifdef _WIN32
+// Windows gives these names to devices in every folder, whatever follows a dot: the download
+// never writes to one, and the host hears that the file could not be stored. (Wine refuses
+// to create such a file by itself; Windows would open the device.)
+TEST_F(EngineTest, DeviceNamesAreNeverWrittenTo) {
+  Engine.Options().Include(uoOverwrite);
+  for (const char* Name : {"NUL", "con.exe", "Com1", "lpt9.setup.exe", "AUX .msi", "CONOUT$"}) {
+    TSitePage Page;
+    Page.ClientFileName = Name;
+    ServeInfo(Page);
+    Log.Events.clear();
+    EXPECT_FALSE(Engine.CheckForAnUpdate()) << Name;
+    ASSERT_GE(Log.Events.size(), 2u) << Name;
+    EXPECT_EQ(Log.Events[Log.Events.size() - 2], "OnCannotStore") << Name;
+    EXPECT_EQ(Log.Events.back(), "OnAfterDownload") << Name;
+  }
+}
+#endif
+
 // Without a target folder each check downloads into a new folder of its own inside the
 // private temporary folder, and the installer goes nowhere else.
 TEST_F(EngineTest, TargetFolderIsUsedOnlyWhenItExists) {

@@ -38,6 +38,7 @@ void TEventLog::Attach(TzuWebUpdate& Engine) {
   Engine.OnDownloadError() = Notify("OnDownloadError");
   Engine.OnNoUpdateFound() = Notify("OnNoUpdateFound");
   Engine.OnCannotExecute() = Notify("OnCannotExecute");
+  Engine.OnCannotStore() = Notify("OnCannotStore");
   Engine.OnDownload() = [this, &Engine](ui::TObject*, std::int32_t Total, std::int32_t Downloaded) {
     Totals.push_back(Total);
     this->Downloaded.push_back(Downloaded);

@@ -90,7 +90,7 @@ TEST_F(LocalUserTest, WhatHoldsTheTargetNameIsReplacedNeverWrittenThrough) {
       {"a dangling link", "ln -s ../planted setup.sh", true, true, {"OnBeforeDownload", "progress", "OnAfterDownload"}},
       {"a pipe", "mkfifo -m 666 setup.sh", true, true, Replacing},
       {"a pipe, overwriting refused", "mkfifo -m 666 setup.sh", false, false, {"OnClientFileExists", "OnDownloadError"}},
-      {"a folder", "mkdir setup.sh", true, false, {"OnBeforeDownload", "OnAfterDownload"}},
+      {"a folder", "mkdir setup.sh", true, false, {"OnBeforeDownload", "OnCannotStore", "OnAfterDownload"}},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -301,9 +301,10 @@ TEST_F(LocalUserTest, DiskFaultsEndTheCheckWithoutStartingAnything) {
     bool AsTemporaryFolder;  // else as TargetFolder
     Events Tail;
   } Cases[] = {
-      // An I/O error inside the transfer fires no OnDownloadError; what was written goes.
-      {"full disk", false, false, {"OnBeforeDownload", "progress", "OnAfterDownload"}},
-      {"read-only folder", true, false, {"OnBeforeDownload", "OnAfterDownload"}},
+      // An I/O error inside the transfer fires OnCannotStore, no OnDownloadError; what was
+      // written goes.
+      {"full disk", false, false, {"OnBeforeDownload", "progress", "OnCannotStore", "OnAfterDownload"}},
+      {"read-only folder", true, false, {"OnBeforeDownload", "OnCannotStore", "OnAfterDownload"}},
       {"read-only temporary folder", true, true, {"OnDownloadError"}},
   };
   for (const auto& Case : Cases) {

@@ -306,7 +306,7 @@ TEST_F(Win32Test, UpdateWindowShowsAsDesigned) {
 }
 
 // The check starts once, 3000 ms after the window was first activated, against the site
-// on this machine that offers nothing newer; the window then stays.
+// on this machine that offers nothing newer (the box that then says so ends with the run).
 TEST_F(Win32Test, ChecksOnceAfterTheFirstActivation) {
   testsupport::THttpServer Server;
   Server.Set("/download/version.html",
