@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/trust/crypt_message_win.h"
+
 namespace trust {
 
 namespace {
@@ -26,10 +28,6 @@ struct TCertificateFreer {
   void operator()(PCCERT_CONTEXT Certificate) const { CertFreeCertificateContext(Certificate); }
 };
 using TCertificate = std::unique_ptr<const CERT_CONTEXT, TCertificateFreer>;
-struct TMessageCloser {
-  void operator()(HCRYPTMSG Message) const { CryptMsgClose(Message); }
-};
-using TMessage = std::unique_ptr<void, TMessageCloser>;
 struct TLocalFreer {
   void operator()(void* Memory) const { LocalFree(Memory); }
 };
@@ -92,15 +90,6 @@ TCertificates SignerPath(const TCertificates& Pool, const CERT_NAME_BLOB& Issuer
   return Path;
 }
 
-// A parameter of Message in a buffer of its own; nothing when it cannot be read.
-std::optional<std::vector<BYTE>> Param(HCRYPTMSG Message, DWORD Type, DWORD Index) {
-  DWORD Size = 0;
-  if (!CryptMsgGetParam(Message, Type, Index, nullptr, &Size)) return std::nullopt;
-  std::vector<BYTE> Buffer(Size);
-  if (!CryptMsgGetParam(Message, Type, Index, Buffer.data(), &Size)) return std::nullopt;
-  return Buffer;
-}
-
 std::optional<DWORD> Count(HCRYPTMSG Message, DWORD Type) {
   DWORD Value = 0, Size = sizeof Value;
   if (!CryptMsgGetParam(Message, Type, 0, &Value, &Size)) return std::nullopt;
@@ -112,7 +101,7 @@ std::optional<TOwnCertificates> CertificatesOf(HCRYPTMSG Message) {
   if (!Number) return std::nullopt;
   TOwnCertificates Certificates;
   for (DWORD Index = 0; Index < *Number; ++Index) {
-    const std::optional<std::vector<BYTE>> Encoded = Param(Message, CMSG_CERT_PARAM, Index);
+    const std::optional<std::vector<BYTE>> Encoded = MessageParam(Message, CMSG_CERT_PARAM, Index);
     if (!Encoded) return std::nullopt;
     TCertificate Certificate(
         CertCreateCertificateContext(X509_ASN_ENCODING, Encoded->data(), static_cast<DWORD>(Encoded->size())));
@@ -152,7 +141,7 @@ std::string ValueProblem(TAttribute Kind, const CRYPT_ATTR_BLOB& Value, const TO
       Count(Inner.get(), CMSG_TYPE_PARAM) != CMSG_SIGNED || Count(Inner.get(), CMSG_SIGNER_COUNT_PARAM) != 1)
     return "unsigned attribute unreadable";
   const std::optional<TOwnCertificates> InnerCertificates = CertificatesOf(Inner.get());
-  const std::optional<std::vector<BYTE>> SignerId = Param(Inner.get(), CMSG_SIGNER_CERT_INFO_PARAM, 0);
+  const std::optional<std::vector<BYTE>> SignerId = MessageParam(Inner.get(), CMSG_SIGNER_CERT_INFO_PARAM, 0);
   if (!InnerCertificates || !SignerId) return "unsigned attribute unreadable";
   const auto* Signer = reinterpret_cast<const CERT_INFO*>(SignerId->data());
   if (Kind == TAttribute::NestedSignature) {
@@ -170,7 +159,7 @@ std::string PartProblem(HCRYPTMSG Message, const TOwnCertificates& Certificates,
   const std::optional<DWORD> Crls = Count(Message, CMSG_CRL_COUNT_PARAM);
   if (!Crls) return "signature unreadable";
   if (*Crls > 0) return "revocation list in signature";
-  std::optional<std::vector<BYTE>> Buffer = Param(Message, CMSG_SIGNER_UNAUTH_ATTR_PARAM, 0);
+  std::optional<std::vector<BYTE>> Buffer = MessageParam(Message, CMSG_SIGNER_UNAUTH_ATTR_PARAM, 0);
   // Windows fails the call for a signer without unsigned attributes; Wine gives none.
   if (!Buffer && GetLastError() != static_cast<DWORD>(CRYPT_E_ATTRIBUTES_MISSING)) return "signature unreadable";
   const auto* Attributes = Buffer ? reinterpret_cast<const CRYPT_ATTRIBUTES*>(Buffer->data()) : nullptr;

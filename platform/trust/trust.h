@@ -28,9 +28,10 @@ struct TTrustResult {
 
 // Does the open File carry a valid signature from a signer we trust? Windows executables
 // (PE/COFF) and Windows installer packages (compound files, .msi) carry an Authenticode
-// signature; any other file a PKCS#7 signature appended to it in the layout of Linux kernel
-// module signatures. The file is read from its start, never whole into memory; its position
-// is not moved and it is not closed. Digests: SHA-256, SHA-384, SHA-512 (SHA-1 is refused).
+// signature; on POSIX systems any other file a PKCS#7 signature appended to it in the layout
+// of Linux kernel module signatures, while Windows passes no other file ("not a Windows
+// executable or installer package"). The file is read from its start, never whole into
+// memory; its position is not moved and it is not closed. Digests: SHA-256, SHA-384, SHA-512 (SHA-1 is refused).
 // The signer needs the code-signing extended key usage; a signer whose certificate has
 // expired passes only with a valid timestamp (RFC 3161 or legacy counter-signature) from
 // while it was good.
