@@ -32,8 +32,8 @@ for target in "${targets[@]}"; do
     [ -d "$scratch/fixtures" ] || python3 tests/trust/make_fixtures.py "$scratch/fixtures" >/dev/null
     export UPDATER_FUZZ_TRUST_STORE="$scratch/fixtures/anchors.pem"
     mkdir -p "$scratch/$target"
-    # Every package but the one of many megabytes; for the whole test, images and scripts too.
-    find "$scratch/fixtures/msi" -name '*.msi' -size -1M -exec cp {} "$scratch/$target/" \;
+    # Every package but those of many megabytes; for the whole test, images and scripts too.
+    find "$scratch/fixtures/msi" -name '*.msi' -size -1024k -exec cp {} "$scratch/$target/" \;
     [ "$target" = compound_file ] || cp "$scratch"/fixtures/pe/* "$scratch"/fixtures/scripts/* "$scratch/$target/"
     seeds+=("$scratch/$target")
   fi

@@ -87,7 +87,9 @@ char16_t UpperCase(char16_t C) {
   if (C == 0x3C2) return 0x3A3;
   if (C >= 0x450 && C <= 0x45F) return static_cast<char16_t>(C - 0x50);
   // Latin Extended-A and the Cyrillic beyond the basic letters pair capital and small.
-  if (((C >= 0x100 && C <= 0x137) || (C >= 0x14A && C <= 0x177) || (C >= 0x460 && C <= 0x4BF)) && (C & 1))
+  if (((C >= 0x100 && C <= 0x137) || (C >= 0x14A && C <= 0x177) || (C >= 0x460 && C <= 0x481) ||
+       (C >= 0x48A && C <= 0x4BF)) &&
+      (C & 1))
     return static_cast<char16_t>(C - 1);
   if (((C >= 0x139 && C <= 0x148) || (C >= 0x179 && C <= 0x17E)) && !(C & 1)) return static_cast<char16_t>(C - 1);
   return C;

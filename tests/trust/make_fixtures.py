@@ -808,12 +808,12 @@ PACKAGE_SOURCE = """\
 """
 
 
-def write_package(work, output, name, upgrade_code, component):
+def write_package(work, output, name, upgrade_code, component, padding=0):
     """A tiny installer package made with wixl: it installs readme.txt into a folder NAME
-    under Program Files."""
+    under Program Files; the file ends in PADDING random bytes, which no compression shrinks."""
     source, readme = os.path.join(work, "package.wxs"), os.path.join(work, "readme.txt")
-    with open(readme, "w") as out:
-        out.write("installed by %s\n" % name)
+    with open(readme, "wb") as out:
+        out.write(b"installed by %s\n" % name.encode() + os.urandom(padding))
     with open(source, "w") as out:
         out.write(PACKAGE_SOURCE.format(name=name, upgrade_code=upgrade_code, component=component))
     # wixl finds files only by paths relative to its working folder.
@@ -850,6 +850,12 @@ def make_package_fixtures(pki, folder):
     sign("timestamped.msi", "publisher", timestamp_at=SIGNED_IN_2020, timestamp_authority="tsa")
     sign("sha1.msi", "publisher", digest="sha1")
     sign("untrusted.msi", "other-publisher")
+    # From 8 MiB on, osslsigncode writes packages in 4 KiB sectors (version 4).
+    large_unsigned = os.path.join(pki.folder, "large-package.msi")
+    write_package(pki.folder, large_unsigned, "Updater Test Product", "3B9B6C2A-6A43-4E8C-9D7E-4F1C2D0A5B11",
+                  "8A1F2C33-1D4E-4B2A-9C55-0E6F7A8B9C10", padding=8 << 20)
+    sign_authenticode(pki, large_unsigned, os.path.join(msi, "large.msi"), "publisher", pki.path("publisher", ".chain"))
+    os.remove(large_unsigned)
     run("osslsigncode", "sign", "-certs", pki.path("publisher", ".chain"), "-key", pki.path("publisher", ".key"),
         "-h", "sha256", "-add-msi-dse", "-in", unsigned, "-out", os.path.join(msi, "extended-signature.msi"))
     with open(os.path.join(msi, "valid-unhashed.txt"), "w") as out:

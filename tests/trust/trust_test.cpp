@@ -161,6 +161,7 @@ const TSignedCase PackageCases[] = {
     {"valid.msi", "valid", TOsslsigncode::Accepts},
     {"valid-sha512.msi", "valid", TOsslsigncode::Accepts},
     {"timestamped.msi", "valid", TOsslsigncode::Accepts},
+    {"large.msi", "valid", TOsslsigncode::Accepts},
     // The same streams in layouts of our own writing: a balanced tree, 4 KiB sectors, and
     // a FAT large enough for a DIFAT sector, among free sectors.
     {"rewritten.msi", "valid", TOsslsigncode::Accepts},

@@ -98,6 +98,7 @@ TEST(WindowsTrust, SameVerdictsAsOnLinux) {
       {"valid.msi", "valid"},
       {"valid-sha512.msi", "valid"},
       {"timestamped.msi", "valid"},
+      {"large.msi", "valid"},
       {"rewritten.msi", "valid"},
       {"version-4.msi", "valid"},
       {"many-free-sectors.msi", "valid"},
