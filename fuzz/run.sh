@@ -2,7 +2,7 @@
 # Builds the fuzz targets (clang, in build-fuzz/) and runs each for a while.
 # Usage: fuzz/run.sh [SECONDS] [TARGET...]
 #   SECONDS  time for each target (default 8)
-#   TARGET   page, version, address, content_length, der, signature (default: all)
+#   TARGET   page, version, address, content_length, der, signature, compound_file (default: all)
 # What a run learns stays in build-fuzz/corpus/TARGET for the next one; an input that breaks
 # a target is left in build-fuzz/crashes/ and the script fails.
 set -euo pipefail
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-8}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(page version address content_length der signature)
+[ ${#targets[@]} -gt 0 ] || targets=(page version address content_length der signature compound_file)
 build=build-fuzz
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
@@ -23,17 +23,19 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$build/crashes"
 
 declare -A dictionary=([page]=page [version]=version [address]=address [content_length]=content_length
-                       [der]=signed_file [signature]=signed_file)
+                       [der]=signed_file [signature]=signed_file [compound_file]=signed_file)
 for target in "${targets[@]}"; do
   [ -n "${dictionary[$target]:-}" ] || { echo "no fuzz target $target" >&2; exit 2; }
   seeds=(fuzz/corpus/"$target")
-  if [ "$target" = signature ]; then
+  if [ "$target" = signature ] || [ "$target" = compound_file ]; then
     # Signed files and the anchors they chain to, made for this run: keys are never kept.
-    python3 tests/trust/make_fixtures.py "$scratch/fixtures" >/dev/null
-    mkdir -p "$scratch/signed"
-    cp "$scratch"/fixtures/pe/* "$scratch"/fixtures/scripts/* "$scratch/signed/"
-    seeds+=("$scratch/signed")
+    [ -d "$scratch/fixtures" ] || python3 tests/trust/make_fixtures.py "$scratch/fixtures" >/dev/null
     export UPDATER_FUZZ_TRUST_STORE="$scratch/fixtures/anchors.pem"
+    mkdir -p "$scratch/$target"
+    # Every package but those of many megabytes; for the whole test, images and scripts too.
+    find "$scratch/fixtures/msi" -name '*.msi' -size -1024k -exec cp {} "$scratch/$target/" \;
+    [ "$target" = compound_file ] || cp "$scratch"/fixtures/pe/* "$scratch"/fixtures/scripts/* "$scratch/$target/"
+    seeds+=("$scratch/$target")
   fi
   mkdir -p "$build/corpus/$target"
   echo "fuzzing $target for ${seconds}s"

@@ -1,8 +1,7 @@
-// A downloaded file through the whole signature test: PE/COFF with Authenticode, or any
-// other file with an appended signature, checked against the trust anchors of the PEM file
-// named by UPDATER_FUZZ_TRUST_STORE (else the system's).
+// A downloaded file through the whole signature test: PE/COFF images and installer packages
+// with Authenticode, or any other file with an appended signature, checked against the trust
+// anchors of the PEM file named by UPDATER_FUZZ_TRUST_STORE (else the system's).
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -12,31 +11,12 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/memory_file.h"
 #include "platform/trust/trust_module.h"
 
 namespace {
 
 const trust::TTrustModule& Module() { return *updater_trust_module(); }
-
-// The file the test reads, in memory and closed on every way out.
-class TMemoryFile {
- public:
-  TMemoryFile(const std::uint8_t* Data, std::size_t Size) : FFd(memfd_create("signed", MFD_CLOEXEC)) {
-    FUZZ_CHECK(FFd >= 0);
-    for (std::size_t Done = 0; Done < Size;) {
-      const ssize_t Written = write(FFd, Data + Done, Size - Done);
-      FUZZ_CHECK(Written > 0);
-      Done += static_cast<std::size_t>(Written);
-    }
-  }
-  ~TMemoryFile() { close(FFd); }
-  TMemoryFile(const TMemoryFile&) = delete;
-  TMemoryFile& operator=(const TMemoryFile&) = delete;
-  int Fd() const { return FFd; }
-
- private:
-  int FFd;
-};
 
 }  // namespace
 

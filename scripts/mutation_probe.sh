@@ -120,8 +120,30 @@ fault trust "oversized appended signature read" platform/trust/appended_signatur
   'if (SignatureSize > MaxSignatureSize)' 'if (false)'
 fault trust "misaligned certificate table accepted" platform/trust/authenticode.cpp \
   'if (Layout.TableOffset % CertificateAlignment != 0)' 'if (false)'
-fault trust "image digest not compared" platform/trust/authenticode.cpp \
-  'if (!std::ranges::equal(Digest, Signed->Value))' 'if (false)'
+fault trust "image or package digest not compared" platform/trust/authenticode.cpp \
+  'if (!std::ranges::equal(std::span<const unsigned char>(Digest, DigestSize), Signed->Value))' 'if (false)'
+fault trust "package: free sector with data accepted" platform/trust/compound_file.cpp \
+  'if (!IsZero(SectorOffset(static_cast<std::uint32_t>(Sector)), (End - Sector) * FSectorSize, Zero))' 'if (false)'
+fault trust "package: bytes after a stream's end accepted" platform/trust/compound_file.cpp \
+  'return Zero ? nullptr : OutsideTheStreams;' 'return nullptr;'
+fault trust "package: entry outside the tree accepted" platform/trust/compound_file.cpp \
+  'if (!FEntryReached[Id] && !IsFreeEntry(' 'if (false && !IsFreeEntry('
+fault trust "package: tree out of order accepted" platform/trust/compound_file.cpp \
+  'if (Order > 0) return OutOfOrder;' ''
+fault trust "package: two entries with one name accepted" platform/trust/compound_file.cpp \
+  'if (Order == 0) return SameName;' ''
+fault trust "package: data after the last sector accepted" platform/trust/compound_file.cpp \
+  'return AfterThePackage;' 'return nullptr;'
+fault trust "package: sector of two chains accepted" platform/trust/compound_file.cpp \
+  'if (FSectorUsed[Sector]) return UsedTwice;  // a loop, too' ''
+fault trust "package: mini sector of two chains accepted" platform/trust/compound_file.cpp \
+  'if (FMiniSectorUsed[Sector]) return UsedTwice;' ''
+fault trust "package: signature stream in a storage accepted" platform/trust/msi_signature.cpp \
+  'if (!AtRoot) {' 'if (false) {'
+fault trust "package: extended signature ignored" platform/trust/msi_signature.cpp \
+  'if (AtRoot && IsNamed(Entry, ExtendedSignatureName)) {' 'if (false) {'
+fault trust "package: bytes after the signature accepted" platform/trust/msi_signature.cpp \
+  'if (*Size != Der.size()) {' 'if (false) {'
 fault trust "any certificate under the anchors time-stamps" platform/trust/timestamp.cpp \
   'return Chain.Error == X509_V_OK && ChainAllowsUsage(Chain.Chain.get(), NID_time_stamp);' \
   'return Chain.Error == X509_V_OK;'

@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libssl-dev openssl libcurl4-openssl-dev nlohmann-json3-dev libcli11-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev bubblewrap xdg-dbus-proxy
   libproxy-dev libproxy1-plugin-gsettings libproxy1-plugin-webkit
-  osslsigncode
+  osslsigncode wixl
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick locales
   nginx-light iproute2 curl

@@ -3,19 +3,21 @@
 #include <openssl/objects.h>
 
 #include <algorithm>
-#include <array>
-#include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "platform/trust/compound_file.h"
 #include "platform/trust/der.h"
+#include "platform/trust/indirect_data.h"
+#include "platform/trust/little_endian.h"
+#include "platform/trust/msi_signature.h"
+#include "platform/trust/portable_executable.h"
 
 namespace trust {
 
 namespace {
 
-constexpr std::size_t DosHeaderSize = 64;
-constexpr std::size_t NewHeaderPointerOffset = 0x3C;
 constexpr std::size_t PeSignatureSize = 4;
 constexpr std::size_t CoffHeaderSize = 20;
 constexpr std::size_t SectionHeaderSize = 40;
@@ -38,14 +40,9 @@ constexpr std::uint64_t CertificateAlignment = 8;
 constexpr std::size_t MaxSignatureSize = 1024 * 1024;
 
 constexpr const char* SpcIndirectDataOid = "1.3.6.1.4.1.311.2.1.4";
-// The content of the DER object identifier 1.3.6.1.4.1.311.2.1.15 (SPC_PE_IMAGE_DATAOBJ).
-constexpr std::array<unsigned char, 10> SpcPeImageDataOid = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x02, 0x01, 0x0F};
 
-std::uint16_t Le16(const unsigned char* Data) { return static_cast<std::uint16_t>(Data[0] | (Data[1] << 8)); }
-std::uint32_t Le32(const unsigned char* Data) {
-  return static_cast<std::uint32_t>(Data[0]) | (static_cast<std::uint32_t>(Data[1]) << 8) |
-         (static_cast<std::uint32_t>(Data[2]) << 16) | (static_cast<std::uint32_t>(Data[3]) << 24);
-}
+// Hands what a signature's digest covers to a consumer; false when the file cannot be read.
+using TCoveredContent = std::function<bool(const TFileReader::TConsumer& Consume)>;
 
 TSignedFile Refused(std::string Reason) {
   TSignedFile Result;
@@ -62,16 +59,6 @@ struct TImageLayout {
   std::uint64_t TableOffset = 0;
   std::uint64_t TableSize = 0;
 };
-
-std::optional<std::uint64_t> PeHeaderOffset(const TFileReader& File) {
-  unsigned char Dos[DosHeaderSize];
-  if (!File.Read(0, sizeof Dos, Dos) || Dos[0] != 'M' || Dos[1] != 'Z') return std::nullopt;
-  std::uint64_t Offset = Le32(Dos + NewHeaderPointerOffset);
-  unsigned char Signature[PeSignatureSize];
-  if (!File.Read(Offset, sizeof Signature, Signature) || std::memcmp(Signature, "PE\0\0", PeSignatureSize) != 0)
-    return std::nullopt;
-  return Offset;
-}
 
 bool ReadLayout(const TFileReader& File, TImageLayout& Layout) {
   std::optional<std::uint64_t> PeOffset = PeHeaderOffset(File);
@@ -118,63 +105,73 @@ bool ReadLayout(const TFileReader& File, TImageLayout& Layout) {
   return true;
 }
 
-// The image digest and its algorithm, from SpcIndirectDataContent:
-//   SEQUENCE { SEQUENCE { OID SPC_PE_IMAGE_DATAOBJ, ANY }, SEQUENCE { AlgorithmIdentifier, OCTET STRING } }
-struct TSignedImageDigest {
-  int Nid = NID_undef;
-  std::span<const unsigned char> Value;
-};
-
-std::optional<TSignedImageDigest> ReadSignedImageDigest(std::span<const unsigned char> Content) {
-  TDerSequenceReader Indirect(Content);
-  std::optional<TDerElement> Data = Indirect.Next(DerTag::Sequence);
-  std::optional<TDerElement> DigestInfo = Indirect.Next(DerTag::Sequence);
-  if (!Data || !DigestInfo || !Indirect.AtEnd()) return std::nullopt;
-  std::optional<TDerElement> DataType = TDerSequenceReader(Data->Content).Next(DerTag::ObjectIdentifier);
-  if (!DataType || !std::ranges::equal(DataType->Content, SpcPeImageDataOid)) return std::nullopt;
-
-  TDerSequenceReader Digest(DigestInfo->Content);
-  std::optional<TDerElement> Algorithm = Digest.Next(DerTag::Sequence);
-  std::optional<TDerElement> Value = Digest.Next(DerTag::OctetString);
-  if (!Algorithm || !Value || !Digest.AtEnd()) return std::nullopt;
-  TDerSequenceReader AlgorithmParts(Algorithm->Content);
-  std::optional<TDerElement> AlgorithmOid = AlgorithmParts.Next(DerTag::ObjectIdentifier);
-  if (!AlgorithmOid) return std::nullopt;
-  AlgorithmParts.Next(DerTag::Null);
-  if (!AlgorithmParts.AtEnd()) return std::nullopt;
-
-  const unsigned char* Cursor = AlgorithmOid->Whole.data();
-  TAsn1ObjectPtr Oid(d2i_ASN1_OBJECT(nullptr, &Cursor, static_cast<long>(AlgorithmOid->Whole.size())));
-  if (!Oid) return std::nullopt;
-  return TSignedImageDigest{OBJ_obj2nid(Oid.get()), Value->Content};
-}
-
-// The Authenticode image digest: every byte before the certificate table except the
-// CheckSum field and the certificate-table directory entry. Hashing the file in one run
+// What the Authenticode image digest covers: every byte before the certificate table except
+// the CheckSum field and the certificate-table directory entry. Hashing the file in one run
 // covers the headers, every section, and any data between the last section and the table.
-bool ComputeImageDigest(const TFileReader& File, const TImageLayout& Layout, const EVP_MD* Algorithm,
-                        std::vector<unsigned char>& Digest) {
-  TMdContextPtr Context(EVP_MD_CTX_new());
-  if (!Context || EVP_DigestInit_ex(Context.get(), Algorithm, nullptr) != 1) return false;
-  auto Hash = [&Context](const unsigned char* Data, std::size_t Count) {
-    EVP_DigestUpdate(Context.get(), Data, Count);
-  };
+bool FeedImage(const TFileReader& File, const TImageLayout& Layout, const TFileReader::TConsumer& Consume) {
   const std::uint64_t CheckSumEnd = Layout.CheckSumAt + 4;
   const std::uint64_t EntryEnd = Layout.CertificateEntryAt + DirectoryEntrySize;
-  if (!File.Stream(0, Layout.CheckSumAt, Hash) ||
-      !File.Stream(CheckSumEnd, Layout.CertificateEntryAt - CheckSumEnd, Hash) ||
-      !File.Stream(EntryEnd, Layout.TableOffset - EntryEnd, Hash))
-    return false;
-  Digest.resize(EVP_MAX_MD_SIZE);
-  unsigned int Size = 0;
-  if (EVP_DigestFinal_ex(Context.get(), Digest.data(), &Size) != 1) return false;
-  Digest.resize(Size);
-  return true;
+  return File.Stream(0, Layout.CheckSumAt, Consume) &&
+         File.Stream(CheckSumEnd, Layout.CertificateEntryAt - CheckSumEnd, Consume) &&
+         File.Stream(EntryEnd, Layout.TableOffset - EntryEnd, Consume);
+}
+
+const EVP_MD* EvpDigest(TDigestAlgorithm Algorithm) {
+  switch (Algorithm) {
+    case TDigestAlgorithm::Sha256:
+      return EVP_sha256();
+    case TDigestAlgorithm::Sha384:
+      return EVP_sha384();
+    case TDigestAlgorithm::Sha512:
+      return EVP_sha512();
+  }
+  return nullptr;
+}
+
+// The Authenticode signature in Der (a PKCS#7 SignedData that fills it exactly) whose
+// SpcIndirectDataContent names DataType, when the digest it signs is the digest of what
+// Covered yields; Mismatch names the fault when it is not.
+TSignedFile TakeSignature(std::span<const unsigned char> Der, std::span<const unsigned char> DataType,
+                          const TCoveredContent& Covered, const char* Mismatch) {
+  TSignedFile Result;
+  const unsigned char* Cursor = Der.data();
+  Result.SignedData.reset(d2i_PKCS7(nullptr, &Cursor, static_cast<long>(Der.size())));
+  if (!Result.SignedData || Cursor != Der.data() + Der.size()) return Refused("signature unreadable");
+  PKCS7* SignedData = Result.SignedData.get();
+  TAsn1ObjectPtr IndirectDataType(OBJ_txt2obj(SpcIndirectDataOid, 1));
+  if (!PKCS7_type_is_signed(SignedData) || SignedData->d.sign == nullptr ||
+      SignedData->d.sign->contents == nullptr || !IndirectDataType ||
+      OBJ_cmp(SignedData->d.sign->contents->type, IndirectDataType.get()) != 0)
+    return Refused("not an Authenticode signature");
+  ASN1_TYPE* Content = SignedData->d.sign->contents->d.other;
+  if (Content == nullptr || Content->type != V_ASN1_SEQUENCE) return Refused("not an Authenticode signature");
+  const std::span<const unsigned char> Indirect(Content->value.sequence->data,
+                                                static_cast<std::size_t>(Content->value.sequence->length));
+  std::string Problem;
+  const std::optional<TSignedDigest> Signed = ReadSignedDigest(Indirect, DataType, Problem);
+  if (!Signed) return Refused(std::move(Problem));
+
+  TMdContextPtr Context(EVP_MD_CTX_new());
+  if (!Context || EVP_DigestInit_ex(Context.get(), EvpDigest(Signed->Algorithm), nullptr) != 1)
+    return Refused("signature unreadable");
+  const auto Hash = [&Context](const unsigned char* Data, std::size_t Count) {
+    EVP_DigestUpdate(Context.get(), Data, Count);
+  };
+  unsigned char Digest[EVP_MAX_MD_SIZE];
+  unsigned int DigestSize = 0;
+  if (!Covered(Hash) || EVP_DigestFinal_ex(Context.get(), Digest, &DigestSize) != 1)
+    return Refused("file cannot be read");
+  if (!std::ranges::equal(std::span<const unsigned char>(Digest, DigestSize), Signed->Value)) return Refused(Mismatch);
+
+  // Authenticode signs the content of SpcIndirectDataContent without its tag and length.
+  const std::span<const unsigned char> SignedContent = ReadDerElement(Indirect)->Content;
+  Result.Feed = [SignedContent](EVP_MD_CTX* Digest) {
+    return EVP_DigestUpdate(Digest, SignedContent.data(), SignedContent.size()) == 1;
+  };
+  return Result;
 }
 
 }  // namespace
-
-bool LooksLikePortableExecutable(const TFileReader& File) { return PeHeaderOffset(File).has_value(); }
 
 TSignedFile ReadAuthenticodeSignature(const TFileReader& File) {
   TImageLayout Layout;
@@ -209,38 +206,25 @@ TSignedFile ReadAuthenticodeSignature(const TFileReader& File) {
   if (std::any_of(Padding, Padding + PaddingSize, [](unsigned char Byte) { return Byte != 0; }))
     return Refused("junk in certificate table");
 
-  TSignedFile Result;
-  const unsigned char* Cursor = Blob.data();
-  Result.SignedData.reset(d2i_PKCS7(nullptr, &Cursor, static_cast<long>(*SignatureSize)));
-  if (!Result.SignedData || Cursor != Blob.data() + *SignatureSize) return Refused("signature unreadable");
-  PKCS7* SignedData = Result.SignedData.get();
-  TAsn1ObjectPtr IndirectDataType(OBJ_txt2obj(SpcIndirectDataOid, 1));
-  if (!PKCS7_type_is_signed(SignedData) || SignedData->d.sign == nullptr ||
-      SignedData->d.sign->contents == nullptr || !IndirectDataType ||
-      OBJ_cmp(SignedData->d.sign->contents->type, IndirectDataType.get()) != 0)
-    return Refused("not an Authenticode signature");
-  ASN1_TYPE* Content = SignedData->d.sign->contents->d.other;
-  if (Content == nullptr || Content->type != V_ASN1_SEQUENCE) return Refused("not an Authenticode signature");
-  std::optional<TDerElement> Indirect = ReadDerElement(
-      std::span<const unsigned char>(Content->value.sequence->data, static_cast<std::size_t>(Content->value.sequence->length)));
-  if (!Indirect) return Refused("not an Authenticode signature");
-  std::optional<TSignedImageDigest> Signed = ReadSignedImageDigest(Indirect->Content);
-  if (!Signed) return Refused("not an Authenticode signature");
+  TSignedFile Result = TakeSignature(
+      std::span<const unsigned char>(Blob).first(*SignatureSize), IndirectDataType::PeImage,
+      [&File, &Layout](const TFileReader::TConsumer& Consume) { return FeedImage(File, Layout, Consume); },
+      "image digest mismatch");
+  if (Result.Refusal.empty()) Result.SignedLength = File.Size();
+  return Result;
+}
 
-  if (!IsAcceptedDigest(Signed->Nid)) return Refused("digest algorithm not accepted");
-  const EVP_MD* Algorithm = EVP_get_digestbynid(Signed->Nid);
-  if (Algorithm == nullptr || static_cast<std::size_t>(EVP_MD_get_size(Algorithm)) != Signed->Value.size())
-    return Refused("signature unreadable");
-  std::vector<unsigned char> Digest;
-  if (!ComputeImageDigest(File, Layout, Algorithm, Digest)) return Refused("file cannot be read");
-  if (!std::ranges::equal(Digest, Signed->Value)) return Refused("image digest mismatch");
-
-  // Authenticode signs the content of SpcIndirectDataContent without its tag and length.
-  std::span<const unsigned char> SignedContent = Indirect->Content;
-  Result.SignedLength = File.Size();
-  Result.Feed = [SignedContent](EVP_MD_CTX* Digest) {
-    return EVP_DigestUpdate(Digest, SignedContent.data(), SignedContent.size()) == 1;
-  };
+TSignedFile ReadPackageSignature(const TFileReader& File) {
+  const TCompoundFile Package(File);
+  if (!Package.Problem().empty()) return Refused(Package.Problem());
+  std::string Problem;
+  const std::vector<unsigned char> Der = ReadSignatureStream(Package, Problem);
+  if (!Problem.empty()) return Refused(std::move(Problem));
+  TSignedFile Result = TakeSignature(
+      Der, IndirectDataType::SipInfo,
+      [&Package](const TFileReader::TConsumer& Consume) { return FeedPackageContent(Package, Consume); },
+      "package digest mismatch");
+  if (Result.Refusal.empty()) Result.SignedLength = File.Size();
   return Result;
 }
 

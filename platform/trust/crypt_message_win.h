@@ -33,7 +33,7 @@ struct TLocalFreer {
 using TSignerInfo = std::unique_ptr<CMSG_SIGNER_INFO, TLocalFreer>;
 
 // A parameter of Message in a buffer of its own; nothing when it cannot be read.
-std::optional<std::vector<BYTE>> MessageParam(HCRYPTMSG Message, DWORD Type, DWORD Index);
+std::optional<std::vector<BYTE>> MessageParam(HCRYPTMSG Message, DWORD Type, DWORD Index = 0);
 // A parameter of Message that is a number (a count, the message's type).
 std::optional<DWORD> MessageCount(HCRYPTMSG Message, DWORD Type);
 

@@ -1,6 +1,9 @@
 #pragma once
-// Reads a file through its descriptor with pread only: the descriptor's offset is never
-// moved, and no request reaches outside the size the file had when reading began.
+// Reads a file at given offsets, never whole into memory, and never outside the size the file
+// had when reading began. On POSIX systems through its descriptor with pread, so that the
+// descriptor's offset is never moved; on Windows through its handle with ReadFile at an
+// offset, which on a handle opened for synchronous use moves the handle's position too (the
+// caller puts it back).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +14,10 @@ namespace trust {
 
 class TFileReader {
  public:
-  // Fd stays the caller's: it is neither moved nor closed.
-  explicit TFileReader(int Fd);
+  // The system's file: a descriptor on POSIX systems, a HANDLE on Windows, as
+  // sys::TFileHandle holds them. It stays the caller's and is not closed.
+  using TNativeFile = std::intptr_t;
+  explicit TFileReader(TNativeFile File);
 
   bool IsRegularFile() const { return FIsRegularFile; }
   std::uint64_t Size() const { return FSize; }
@@ -31,7 +36,7 @@ class TFileReader {
   bool Stream(std::uint64_t Offset, std::uint64_t Count, const TConsumer& Consume) const;
 
  private:
-  int FFd;
+  TNativeFile FFile;
   bool FIsRegularFile = false;
   std::uint64_t FSize = 0;
 };

@@ -12,16 +12,18 @@ namespace trust {
 struct TTrustResult {
   bool Valid = false;
   // Why the file is not valid, or "valid": a short text such as "no signature",
-  // "image digest mismatch", "signature invalid", "signer not trusted",
-  // "signer lacks code-signing usage", "certificate expired and no valid timestamp",
-  // "junk in certificate table", "data after certificate table".
+  // "image digest mismatch", "package digest mismatch", "signature invalid", "signer not
+  // trusted", "signer lacks code-signing usage", "certificate expired and no valid timestamp",
+  // "junk in certificate table", "data after certificate table", "data outside the package's
+  // streams", "extended package signature not supported".
   std::string Reason;
   // Subject of the signing certificate on one line ("CN = Example Ltd, O = Example Ltd"),
   // once one was found, also when the file is not valid.
   std::string Signer;
   // How many leading bytes of the file the signature vouches for, when Valid: the whole of
-  // a Windows executable (its certificate table is checked to the last byte), the content
-  // before an appended signature. Whatever follows them must never be run.
+  // a Windows executable (its certificate table is checked to the last byte) or installer
+  // package (every byte of it belongs to its structure or its streams), the content before
+  // an appended signature. Whatever follows them must never be run.
   std::uint64_t SignedLength = 0;
   // When Valid and timestamped: the time, in seconds since 1970 (UTC), that a time-stamping
   // authority vouches the signature existed at, whether or not the signer's certificate has
@@ -32,11 +34,14 @@ struct TTrustResult {
 };
 
 // Does the open File carry a valid signature from a signer we trust? Windows executables
-// (PE/COFF) carry an Authenticode signature; any other file a PKCS#7 signature appended to
-// it in the layout of Linux kernel module signatures. The file is read from its start,
-// never whole into memory; its position is not moved and it is not closed. Digests: SHA-256, SHA-384, SHA-512 (SHA-1 is refused). The signer needs the
-// code-signing extended key usage; a signer whose certificate has expired passes only with
-// a valid timestamp (RFC 3161 or legacy counter-signature) from while it was good.
+// (PE/COFF) and Windows installer packages (compound files, .msi) carry an Authenticode
+// signature; on POSIX systems any other file a PKCS#7 signature appended to it in the layout
+// of Linux kernel module signatures, while Windows passes no other file ("not a Windows
+// executable or installer package"). The file is read from its start, never whole into
+// memory; its position is not moved and it is not closed. Digests: SHA-256, SHA-384, SHA-512 (SHA-1 is refused).
+// The signer needs the code-signing extended key usage; a signer whose certificate has
+// expired passes only with a valid timestamp (RFC 3161 or legacy counter-signature) from
+// while it was good.
 // Safe to call from any thread.
 TTrustResult VerifyFileSignature(const sys::TFileHandle& File);
 

@@ -2,7 +2,9 @@
 
 #include "platform/trust/appended_signature.h"
 #include "platform/trust/authenticode.h"
+#include "platform/trust/compound_file.h"
 #include "platform/trust/file_reader.h"
+#include "platform/trust/portable_executable.h"
 #include "platform/trust/signature_check.h"
 #include "platform/trust/trust_module.h"
 #include "platform/trust/trust_store.h"
@@ -19,7 +21,9 @@ TTrustResult VerifyFileSignature(int Fd) {
     Result.Reason = "not a regular file";
     return Result;
   }
-  TSignedFile Signed = LooksLikePortableExecutable(File) ? ReadAuthenticodeSignature(File) : ReadAppendedSignature(File);
+  TSignedFile Signed = LooksLikePortableExecutable(File) ? ReadAuthenticodeSignature(File)
+                       : LooksLikeCompoundFile(File)   ? ReadPackageSignature(File)
+                                                       : ReadAppendedSignature(File);
   if (!Signed.Refusal.empty()) {
     Result.Reason = std::move(Signed.Refusal);
     return Result;

@@ -1,6 +1,8 @@
-// The signature test on Windows. WinVerifyTrust checks the file's Authenticode signature
-// and digest; the signer's chain is then built again by a chain engine of our own whose
-// only roots are our anchors, with the code-signing usage asked for, and judged by the
+// The signature test on Windows, for Windows executables and installer packages. What the
+// system leaves unchecked comes first (a certificate table's junk; a package's structure
+// and digest, read by our own reader); then WinVerifyTrust checks the file's Authenticode
+// signature and digest; the signer's chain is then built again by a chain engine of our own
+// whose only roots are our anchors, with the code-signing usage asked for, and judged by the
 // Authenticode chain policy; its timestamps are judged by us the same way. WinVerifyTrust's
 // own chain check is not enough: it trusts every root of the machine, and some
 // implementations (Wine's) pass untrusted, expired and wrong-usage signers.
@@ -15,12 +17,18 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/sys/files.h"
 #include "platform/sys/text.h"
 #include "platform/sys/wide_win.h"
 #include "platform/trust/certificate_chain_win.h"
+#include "platform/trust/compound_file.h"
 #include "platform/trust/crypt_message_win.h"
+#include "platform/trust/file_reader.h"
+#include "platform/trust/little_endian.h"
+#include "platform/trust/package_digest_win.h"
+#include "platform/trust/portable_executable.h"
 #include "platform/trust/signature_extras_win.h"
 #include "platform/trust/timestamp_win.h"
 #include "platform/trust/trust.h"
@@ -208,43 +216,26 @@ const char* SignatureProblem(LONG Status) {
   }
 }
 
-// Reads Count bytes at Offset; false when the file has fewer.
-bool ReadAt(HANDLE File, std::uint64_t Offset, void* Buffer, DWORD Count) {
-  OVERLAPPED At{};
-  At.Offset = static_cast<DWORD>(Offset);
-  At.OffsetHigh = static_cast<DWORD>(Offset >> 32);
-  DWORD Read = 0;
-  return ReadFile(File, Buffer, Count, &Read, &At) && Read == Count;
-}
-
-template <class T>
-T Little(const unsigned char* Bytes) {
-  T Value = 0;
-  for (std::size_t I = sizeof(T); I-- > 0;) Value = static_cast<T>((Value << 8) | Bytes[I]);
-  return Value;
-}
-
 // The signature must be the certificate table's one entry, a PKCS#7 signature, followed by
 // nothing but its alignment (fewer than 8 bytes, all zero): bytes there are covered by no
 // digest, and a file that carries them is not the file that was signed. WinVerifyTrust lets
 // them pass (and Wine's fails on an entry of another type), so this comes first.
-const char* TableProblem(HANDLE File) {
-  unsigned char Dos[64], Header[24 + 2];
-  if (!ReadAt(File, 0, Dos, sizeof Dos)) return "malformed PE header";
-  const std::uint32_t PeOffset = Little<std::uint32_t>(Dos + 0x3C);
-  if (!ReadAt(File, PeOffset, Header, sizeof Header)) return "malformed PE header";
-  const std::uint16_t Magic = Little<std::uint16_t>(Header + 24);
-  const std::uint64_t Directories = PeOffset + 24 + (Magic == 0x20B ? 112 : 96);
+const char* TableProblem(const TFileReader& File) {
+  const std::optional<std::uint64_t> PeOffset = PeHeaderOffset(File);
+  unsigned char Header[24 + 2];
+  if (!PeOffset || !File.Read(*PeOffset, sizeof Header, Header)) return "malformed PE header";
+  const std::uint16_t Magic = Le16(Header + 24);
+  const std::uint64_t Directories = *PeOffset + 24 + (Magic == 0x20B ? 112 : 96);
   unsigned char Security[8];
-  if (!ReadAt(File, Directories + 4 * 8, Security, sizeof Security)) return "malformed PE header";
-  const std::uint64_t TableOffset = Little<std::uint32_t>(Security), TableSize = Little<std::uint32_t>(Security + 4);
+  if (!File.Read(Directories + 4 * 8, sizeof Security, Security)) return "malformed PE header";
+  const std::uint64_t TableOffset = Le32(Security), TableSize = Le32(Security + 4);
   if (TableOffset == 0 && TableSize == 0) return "no signature";
   // The entry's header (length, revision, type), then the signature's DER header.
   unsigned char Entry[8 + 6];
-  if (TableSize < sizeof Entry || !ReadAt(File, TableOffset, Entry, sizeof Entry))
+  if (TableSize < sizeof Entry || !File.Read(TableOffset, sizeof Entry, Entry))
     return "certificate table outside the file";
-  if (Little<std::uint16_t>(Entry + 4) != WIN_CERT_REVISION_2_0) return "unsupported certificate revision";
-  if (Little<std::uint16_t>(Entry + 6) != WIN_CERT_TYPE_PKCS_SIGNED_DATA) return "unsupported certificate type";
+  if (Le16(Entry + 4) != WIN_CERT_REVISION_2_0) return "unsupported certificate revision";
+  if (Le16(Entry + 6) != WIN_CERT_TYPE_PKCS_SIGNED_DATA) return "unsupported certificate type";
   if (Entry[8] != 0x30) return "signature unreadable";
   std::uint64_t Length = Entry[9], HeaderLength = 2;
   if (Length & 0x80) {
@@ -259,9 +250,9 @@ const char* TableProblem(HANDLE File) {
   if (SignatureEnd > TableEnd) return "signature unreadable";
   if (TableEnd - SignatureEnd >= 8) return "junk in certificate table";
   unsigned char Padding[8] = {};
-  const auto PaddingSize = static_cast<DWORD>(TableEnd - SignatureEnd);
-  if (!ReadAt(File, SignatureEnd, Padding, PaddingSize)) return "certificate table outside the file";
-  for (DWORD I = 0; I < PaddingSize; ++I)
+  const auto PaddingSize = static_cast<std::size_t>(TableEnd - SignatureEnd);
+  if (!File.Read(SignatureEnd, PaddingSize, Padding)) return "certificate table outside the file";
+  for (std::size_t I = 0; I < PaddingSize; ++I)
     if (Padding[I] != 0) return "junk in certificate table";
   return "";
 }
@@ -314,8 +305,8 @@ class TPositionKeeper {
 TTrustResult VerifyFileSignature(const sys::TFileHandle& File) {
   TTrustResult Result;
   const HANDLE Handle = reinterpret_cast<HANDLE>(File.Native());
-  LARGE_INTEGER Size{};
-  if (!File || GetFileType(Handle) != FILE_TYPE_DISK || !GetFileSizeEx(Handle, &Size)) {
+  const TFileReader Reader(File.Native());
+  if (!File || !Reader.IsRegularFile()) {
     Result.Reason = "not a regular file";
     return Result;
   }
@@ -324,11 +315,29 @@ TTrustResult VerifyFileSignature(const sys::TFileHandle& File) {
   std::wstring Path(MAX_PATH, L'\0');
   Path.resize(GetFinalPathNameByHandleW(Handle, Path.data(), static_cast<DWORD>(Path.size()), 0));
 
-  Result.Reason = TableProblem(Handle);
+  // What WinVerifyTrust leaves unchecked, by the kind of file: a Windows executable's
+  // certificate table; an installer package's structure and, since Wine's WinVerifyTrust
+  // passes packages whose streams were changed after signing, its digest (Windows checks the
+  // digest too). Nothing else is started here, so nothing else passes.
+  const bool IsPackage = !LooksLikePortableExecutable(Reader) && LooksLikeCompoundFile(Reader);
+  std::vector<unsigned char> SignedContent;
+  if (IsPackage) {
+    Result.Reason = PackageDigestProblem(Reader, SignedContent);
+  } else if (LooksLikePortableExecutable(Reader)) {
+    Result.Reason = TableProblem(Reader);
+  } else {
+    Result.Reason = "not a Windows executable or installer package";
+  }
   if (!Result.Reason.empty()) return Result;
   const TVerification Verification(Handle, Path);
   Result.Reason = SignatureProblem(Verification.Status());
   if (!Result.Reason.empty()) return Result;
+  // The signature the system checked must be the one whose digest we compared.
+  if (IsPackage && (Verification.Message() == nullptr ||
+                    MessageParam(Verification.Message(), CMSG_CONTENT_PARAM) != SignedContent)) {
+    Result.Reason = "signature invalid";
+    return Result;
+  }
   const CRYPT_PROVIDER_SGNR* Signer = Verification.Signer();
   const CRYPT_PROVIDER_CERT* SignerCertificate =
       Signer != nullptr ? WTHelperGetProvCertFromChain(const_cast<CRYPT_PROVIDER_SGNR*>(Signer), 0) : nullptr;
@@ -369,7 +378,7 @@ TTrustResult VerifyFileSignature(const sys::TFileHandle& File) {
   if (!Result.Reason.empty()) return Result;
   Result.Valid = true;
   Result.Reason = "valid";
-  Result.SignedLength = static_cast<std::uint64_t>(Size.QuadPart);
+  Result.SignedLength = Reader.Size();
   Result.SignedAt = SignedAt;
   return Result;
 }

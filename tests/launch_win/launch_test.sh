@@ -2,7 +2,8 @@
 # webupdate.exe check under Wine against a site on 127.0.0.1: a signed installer is started
 # with the page's parameters in the folder that holds it, from a new folder of the run's own
 # without a target folder; a tampered one never, nor a signed program under a name that the
-# shell would run as something else; what is not started does not stay; webupdate.exe,
+# shell would run as something else; what is not started does not stay; a signed installer
+# package is installed by the system's installer, one changed after signing never; webupdate.exe,
 # copied alone into a folder full of planted libraries, loads none of them. Usage:
 # launch_test.sh BUILD FIXTURES
 # (FIXTURES made by tests/trust/make_fixtures.py); run by scripts/test_windows.sh, which
@@ -132,5 +133,32 @@ check || status=$?
 sleep 1
 [ ! -e "$record" ] || fail "the tampered installer was started"
 [ -z "$(ls -A "$work/out")" ] || fail "the tampered installer stayed"
+
+# A signed installer package goes to the system's installer, which installs the package's
+# file under Program Files; one whose stream was changed after signing is refused and
+# installs nothing. The damaged one first, so that no file of the package is there yet.
+# (Windows' command for packages hands the page's parameters to msiexec; Wine's drops them,
+# and its msiexec installs without a display all the same.)
+installed="$WINEPREFIX/drive_c/Program Files (x86)/Updater Test Product/readme.txt"
+{
+  printf '<META NAME="zuProduct" CONTENT="Launch Test">\r\n<META NAME="zuVersion" CONTENT="2.0">\r\n'
+  printf '<META NAME="zuDownload" CONTENT="/download/setup.msi">\r\n<META NAME="zuClientSideName" CONTENT="setup.msi">\r\n'
+  printf '<META NAME="zuRunParameters" CONTENT="/qn">\r\n'
+} >"$site/download/version.html"
+cp "$fixtures/msi/stream-changed.msi" "$site/download/setup.msi"
+status=0
+check || status=$?
+[ "$status" -eq 4 ] || fail "tampered package gave $status, not 4"
+grep -qF '"reason":"package digest mismatch"' "$work/check.log" || fail "tampered package not refused for its digest"
+sleep 1
+[ ! -e "$installed" ] || fail "the tampered package was installed"
+[ -z "$(ls -A "$work/out")" ] || fail "the tampered package stayed"
+cp "$fixtures/msi/valid.msi" "$site/download/setup.msi"
+check || fail "the signed package was not started"
+for _ in $(seq 300); do [ -s "$installed" ] && break; sleep 0.1; done
+[ "$(cat "$installed" 2>/dev/null)" = "installed by Updater Test Product" ] || fail "the signed package installed nothing"
+timeout 120 /usr/lib/wine/wine64 msiexec /x "$(windows "$work/out/setup.msi")" /qn || fail "the package did not uninstall"
+[ ! -e "$installed" ] || fail "the package stayed installed"
+
 echo "launch test: signed installer started with its parameters in its folder, refused ones removed," \
-  "none of $(echo $planted) loaded from beside webupdate.exe"
+  "a signed package installed and a changed one refused, none of $(echo $planted) loaded from beside webupdate.exe"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Makes the signature-test fixtures in a folder: a test PKI made with `openssl`, tiny PE32+
-images signed with `osslsigncode`, and scripts with an appended PKCS#7 signature made with
-`openssl cms`, each fixture a good file or one damaged in one known way.
+images and installer packages (made with `wixl`) signed with `osslsigncode`, and scripts with
+an appended PKCS#7 signature made with `openssl cms`, each fixture a good file or one damaged
+in one known way.
 
 Usage: make_fixtures.py FOLDER [--big-pe MIB --big-script MIB]
 
@@ -19,6 +20,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import compound_file  # noqa: E402
 import sign_appended as appended_signature  # noqa: E402
 
 CA_CONFIG = """\
@@ -105,8 +108,8 @@ SCRIPT_ATTRIBUTE_OID = "1.3.6.1.4.1.55555.1"
 SCRIPT = b'<script>new ActiveXObject("WScript.Shell").Run("calc.exe");close()</script>\r\n\r\n\n'
 
 
-def run(*command):
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+def run(*command, cwd=None):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=cwd)
     if result.returncode != 0:
         sys.exit("failed: %s\n%s" % (" ".join(command), result.stdout.decode(errors="replace")))
 
@@ -380,10 +383,10 @@ def flip(at):
     return edit
 
 
-def sign_pe(pki, unsigned, output, signer, chain, digest="sha256", timestamp_at=None, timestamp_authority=None,
-            cross_certificates=None, nest=False):
-    """NEST adds the signature as a nested one to a signed image; CROSS_CERTIFICATES (PEM)
-    join the signature's certificates."""
+def sign_authenticode(pki, unsigned, output, signer, chain, digest="sha256", timestamp_at=None,
+                      timestamp_authority=None, cross_certificates=None, nest=False):
+    """A PE image or an installer package signed with osslsigncode. NEST adds the signature as a
+    nested one to a signed file; CROSS_CERTIFICATES (PEM) join the signature's certificates."""
     command = ["osslsigncode", "sign", "-certs", chain, "-key", pki.path(signer, ".key"), "-h", digest,
                "-n", "Test installer"]
     if cross_certificates:
@@ -507,13 +510,13 @@ def make_pe_fixtures(pki, folder):
 
     def sign(name, signer, **options):
         output = os.path.join(pe, name)
-        sign_pe(pki, unsigned, output, signer, pki.path(signer, ".chain"), **options)
+        sign_authenticode(pki, unsigned, output, signer, pki.path(signer, ".chain"), **options)
         return output
 
     valid = sign("valid.exe", "publisher")
     unsigned32 = os.path.join(pe, "unsigned-pe32.exe")
     write_pe(unsigned32, pe32=True)
-    sign_pe(pki, unsigned32, os.path.join(pe, "valid-pe32.exe"), "publisher", pki.path("publisher", ".chain"))
+    sign_authenticode(pki, unsigned32, os.path.join(pe, "valid-pe32.exe"), "publisher", pki.path("publisher", ".chain"))
     changed(os.path.join(pe, "valid-pe32.exe"), os.path.join(pe, "code-changed-pe32.exe"), flip(0x205))
     sign("valid-sha384.exe", "publisher", digest="sha384")
     sign("valid-sha512.exe", "publisher", digest="sha512")
@@ -535,12 +538,13 @@ def make_pe_fixtures(pki, folder):
     # it, at the top level, in a timestamp token and in a nested signature.
     script = add_unsigned_attribute(attribute(SCRIPT_ATTRIBUTE_OID, der(0x04, SCRIPT)))
     other_root = pki.path("other-root", ".pem")
-    sign_pe(pki, unsigned, os.path.join(pe, "with-root.exe"), "publisher", pki.path("publisher-to-root", ".chain"))
+    sign_authenticode(pki, unsigned, os.path.join(pe, "with-root.exe"), "publisher",
+                      pki.path("publisher-to-root", ".chain"))
     timestamped = sign("timestamped.exe", "publisher", timestamp_at=STAMPED_IN_2020, timestamp_authority="tsa")
     nested = os.path.join(pe, "nested.exe")
-    sign_pe(pki, valid, nested, "publisher", pki.path("publisher", ".chain"), digest="sha384", nest=True)
-    sign_pe(pki, nested, os.path.join(pe, "nested-twice.exe"), "publisher", pki.path("publisher", ".chain"),
-            digest="sha512", nest=True)
+    sign_authenticode(pki, valid, nested, "publisher", pki.path("publisher", ".chain"), digest="sha384", nest=True)
+    sign_authenticode(pki, nested, os.path.join(pe, "nested-twice.exe"), "publisher", pki.path("publisher", ".chain"),
+                      digest="sha512", nest=True)
     edit_pe_signature(valid, os.path.join(pe, "script-attribute.exe"), script)
     run("osslsigncode", "add", "-addUnauthenticatedBlob", "-in", valid, "-out", os.path.join(pe, "unauthenticated-blob.exe"))
     sign("extra-certificate.exe", "publisher", cross_certificates=other_root)
@@ -555,8 +559,8 @@ def make_pe_fixtures(pki, folder):
                       in_unsigned_attribute(RFC3161_TIMESTAMP_OID, edit_parts=add_certificates(other_root)))
     edit_pe_signature(nested, os.path.join(pe, "nested-script-attribute.exe"),
                       in_unsigned_attribute(NESTED_SIGNATURE_OID, script))
-    sign_pe(pki, valid, os.path.join(pe, "nested-extra-certificate.exe"), "publisher", pki.path("publisher", ".chain"),
-            digest="sha384", nest=True, cross_certificates=other_root)
+    sign_authenticode(pki, valid, os.path.join(pe, "nested-extra-certificate.exe"), "publisher",
+                      pki.path("publisher", ".chain"), digest="sha384", nest=True, cross_certificates=other_root)
 
     entry, offset, size = certificate_table(valid)
     signature_end = offset + 8 + der_length(open(valid, "rb").read(), offset + 8)
@@ -667,7 +671,7 @@ def make_timestamp_authority_fixtures(pki, folder):
     stamp(other, other_stamped, "tsa", pki.path("tsa", ".pem"))
     with_timestamp_of(other_stamped, expired, os.path.join(pe, "expired-timestamp-of-another-signature.exe"))
     other_signed = os.path.join(pki.folder, "other-image-signed.exe")
-    sign_pe(pki, other, other_signed, "expired", pki.path("expired", ".chain"))
+    sign_authenticode(pki, other, other_signed, "expired", pki.path("expired", ".chain"))
     other_countersigned = os.path.join(pki.folder, "other-image-countersigned.exe")
     add_counter_signature(pki, other_signed, other_countersigned, "tsa", COUNTERSIGNED_IN_2020)
     with_timestamp_of(other_countersigned, expired,
@@ -827,13 +831,145 @@ def make_script_fixtures(pki, folder):
     open(os.path.join(scripts, "empty.sh"), "wb").close()
 
 
+PACKAGE_SOURCE = """\
+<?xml version="1.0" encoding="utf-8"?>
+<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
+  <Product Id="*" Name="{name}" Language="1033" Version="1.0.0" Manufacturer="Updater Tests"
+           UpgradeCode="{upgrade_code}">
+    <Package InstallerVersion="200" Compressed="yes" InstallScope="perMachine"/>
+    <Media Id="1" Cabinet="product.cab" EmbedCab="yes"/>
+    <Directory Id="TARGETDIR" Name="SourceDir">
+      <Directory Id="ProgramFilesFolder">
+        <Directory Id="INSTALLDIR" Name="{name}">
+          <Component Id="Readme" Guid="{component}">
+            <File Id="ReadmeFile" Name="readme.txt" Source="readme.txt" KeyPath="yes"/>
+          </Component>
+        </Directory>
+      </Directory>
+    </Directory>
+    <Feature Id="Main" Level="1"><ComponentRef Id="Readme"/></Feature>
+  </Product>
+</Wix>
+"""
+
+
+def write_package(work, output, name, upgrade_code, component, padding=0):
+    """A tiny installer package made with wixl: it installs readme.txt into a folder NAME
+    under Program Files; the file ends in PADDING random bytes, which no compression shrinks."""
+    source, readme = os.path.join(work, "package.wxs"), os.path.join(work, "readme.txt")
+    with open(readme, "wb") as out:
+        out.write(b"installed by %s\n" % name.encode() + os.urandom(padding))
+    with open(source, "w") as out:
+        out.write(PACKAGE_SOURCE.format(name=name, upgrade_code=upgrade_code, component=component))
+    # wixl finds files only by paths relative to its working folder.
+    run("wixl", "-o", output, source, cwd=work)
+
+
+def unhashed_ranges(path):
+    """The bytes of the package at PATH that its digest does not cover and that may change
+    without the structure check noticing: the signature stream (in one piece, as osslsigncode
+    writes it) and the names of the entries below the root, which the digest covers only by
+    their order."""
+    root = compound_file.read(path)
+    signature = root.find(compound_file.SIGNATURE_STREAM)
+    with open(path, "rb") as package:
+        assert package.read()[signature.offset:signature.offset + len(signature.data)] == signature.data
+    return [(signature.offset, len(signature.data))] + \
+        [(entry.entry_offset, 2 * len(entry.name)) for entry in root.walk() if entry is not root]
+
+
+def make_package_fixtures(pki, folder):
+    msi = os.path.join(folder, "msi")
+    os.makedirs(msi)
+    unsigned = os.path.join(msi, "unsigned.msi")
+    write_package(pki.folder, unsigned, "Updater Test Product", "3B9B6C2A-6A43-4E8C-9D7E-4F1C2D0A5B11",
+                  "8A1F2C33-1D4E-4B2A-9C55-0E6F7A8B9C10")
+
+    def sign(name, signer, **options):
+        output = os.path.join(msi, name)
+        sign_authenticode(pki, unsigned, output, signer, pki.path(signer, ".chain"), **options)
+        return output
+
+    valid = sign("valid.msi", "publisher")
+    sign("valid-sha512.msi", "publisher", digest="sha512")
+    sign("timestamped.msi", "publisher", timestamp_at=STAMPED_IN_2020, timestamp_authority="tsa")
+    sign("sha1.msi", "publisher", digest="sha1")
+    sign("untrusted.msi", "other-publisher")
+    # From 8 MiB on, osslsigncode writes packages in 4 KiB sectors (version 4).
+    large_unsigned = os.path.join(pki.folder, "large-package.msi")
+    write_package(pki.folder, large_unsigned, "Updater Test Product", "3B9B6C2A-6A43-4E8C-9D7E-4F1C2D0A5B11",
+                  "8A1F2C33-1D4E-4B2A-9C55-0E6F7A8B9C10", padding=8 << 20)
+    sign_authenticode(pki, large_unsigned, os.path.join(msi, "large.msi"), "publisher", pki.path("publisher", ".chain"))
+    os.remove(large_unsigned)
+    run("osslsigncode", "sign", "-certs", pki.path("publisher", ".chain"), "-key", pki.path("publisher", ".key"),
+        "-h", "sha256", "-add-msi-dse", "-in", unsigned, "-out", os.path.join(msi, "extended-signature.msi"))
+    with open(os.path.join(msi, "valid-unhashed.txt"), "w") as out:
+        out.writelines("%d %d\n" % part for part in unhashed_ranges(valid))
+
+    # The same streams in layouts of our own writing: other trees, sector sizes, many free
+    # sectors (and with them a FAT listed in a DIFAT sector).
+    package = compound_file.read(valid)
+    compound_file.write(package, os.path.join(msi, "rewritten.msi"))
+    compound_file.write(package, os.path.join(msi, "version-4.msi"), version=4)
+    compound_file.write(package, os.path.join(msi, "many-free-sectors.msi"), free_sectors=14000)
+
+    def edited(name, edit, **options):
+        tree = compound_file.read(valid)
+        edit(tree)
+        compound_file.write(tree, os.path.join(msi, name), **options)
+
+    other_unsigned = os.path.join(pki.folder, "other-package.msi")
+    write_package(pki.folder, other_unsigned, "Other Test Product", "0D5C1E47-9A1B-4C5D-8E2F-3A4B5C6D7E80",
+                  "6F7E8D9C-0B1A-4F2E-8D3C-4B5A69788796")
+    other = os.path.join(pki.folder, "other-package-signed.msi")
+    sign_authenticode(pki, other_unsigned, other, "publisher", pki.path("publisher", ".chain"))
+    other_signature = compound_file.read(other).find(compound_file.SIGNATURE_STREAM).data
+    image_signature = pe_signature(os.path.join(folder, "pe", "valid.exe"))[1]
+    summary = "\x05SummaryInformation"
+
+    def set_signature(data):
+        return lambda tree: setattr(tree.find(compound_file.SIGNATURE_STREAM), "data", data)
+
+    signature = package.find(compound_file.SIGNATURE_STREAM).data
+    edited("stream-added.msi",
+           lambda tree: tree.children.append(compound_file.Entry("Injected", b"added after signing")))
+    edited("stream-removed.msi", lambda tree: tree.children.remove(tree.find(summary)))
+    edited("signature-of-another-package.msi", set_signature(other_signature))
+    edited("image-signature.msi", set_signature(image_signature))
+    edited("signature-changed.msi", set_signature(signature[:-20] + bytes([signature[-20] ^ 0x55]) + signature[-19:]))
+    edited("junk-after-signature.msi", set_signature(signature + b"JUNK"))
+    edited("signature-in-storage.msi", lambda tree: tree.children.append(
+        compound_file.Entry("Nested", children=[compound_file.Entry(compound_file.SIGNATURE_STREAM, signature)])))
+    edited("same-name-twice.msi", lambda tree: tree.children.append(
+        compound_file.Entry(summary.lower(), tree.find(summary).data)))
+    edited("stray-entry.msi", lambda tree: None, stray_entry="Stray")
+    edited("stream-slack.msi", lambda tree: None, slack=b"J")
+    edited("out-of-order.msi", lambda tree: None, reverse=True)
+
+    first_stream = next(entry for entry in package.children if entry.name != compound_file.SIGNATURE_STREAM)
+    changed(valid, os.path.join(msi, "stream-changed.msi"), flip(first_stream.offset))
+
+    # Sectors of two users: the mini FAT in the directory's first sector; one short stream in
+    # the mini sector of another (each fills one).
+    def share(data, field, source):
+        struct.pack_into("<I", data, field, struct.unpack_from("<I", data, source)[0])
+
+    changed(valid, os.path.join(msi, "sector-used-twice.msi"), lambda data: share(data, 60, 48))
+    short = [entry for entry in package.children if 0 < len(entry.data) <= compound_file.MINI]
+    changed(valid, os.path.join(msi, "mini-sector-used-twice.msi"),
+            lambda data: share(data, short[1].entry_offset + 116, short[0].entry_offset + 116))
+    changed(valid, os.path.join(msi, "data-appended.msi"), lambda data: data.extend(b"appended after signing\n"))
+    changed(valid, os.path.join(msi, "free-sector-with-data.msi"), lambda data: data.extend(b"JUNK" * 128))
+    changed(valid, os.path.join(msi, "truncated.msi"), lambda data: data.__delitem__(slice(-100, None)))
+
+
 def make_big_fixtures(pki, folder, pe_mib, script_mib):
     big = os.path.join(folder, "big")
     os.makedirs(big)
     if pe_mib:
         unsigned = os.path.join(big, "unsigned.exe")
         write_pe(unsigned, pe_mib << 20)
-        sign_pe(pki, unsigned, os.path.join(big, "signed.exe"), "publisher", pki.path("publisher", ".chain"))
+        sign_authenticode(pki, unsigned, os.path.join(big, "signed.exe"), "publisher", pki.path("publisher", ".chain"))
         os.remove(unsigned)
     if script_mib:
         content = os.path.join(big, "content.bin")
@@ -864,6 +1000,7 @@ def main():
         make_timestamp_authority_fixtures(pki, work)
         make_stamp_digest_fixtures(pki, work)
         make_script_fixtures(pki, work)
+        make_package_fixtures(pki, work)
     if arguments.big_pe or arguments.big_script:
         make_big_fixtures(pki, work, arguments.big_pe, arguments.big_script)
     for name in os.listdir(work):

@@ -1,15 +1,19 @@
-// The signature test against real signatures: PE images signed with osslsigncode and
-// scripts with appended signatures made with openssl cms, under a test PKI made for the run.
+// The signature test against real signatures: PE images and installer packages signed with
+// osslsigncode and scripts with appended signatures made with openssl cms, under a test PKI
+// made for the run.
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sys/files_posix.h"
@@ -55,7 +59,8 @@ class TrustTest : public testing::Test {
 
 enum class TOsslsigncode { Accepts, Refuses };
 
-struct TPeCase {
+// A file signed with osslsigncode (PE image or installer package), our verdict and its.
+struct TSignedCase {
   const char* File;
   const char* Reason;  // "valid" for a file that passes
   TOsslsigncode Osslsigncode;
@@ -66,7 +71,7 @@ struct TPeCase {
 // Rows where our verdict and osslsigncode's differ on purpose: SHA-1 (refused here), junk
 // after the signature inside the table (osslsigncode does not look, nor at its size), and a CA that limits
 // its certificates to server use (osslsigncode does not check the usage along the chain).
-const TPeCase PeCases[] = {
+const TSignedCase PeCases[] = {
     {"valid.exe", "valid", TOsslsigncode::Accepts},
     {"valid-sha384.exe", "valid", TOsslsigncode::Accepts},
     {"valid-sha512.exe", "valid", TOsslsigncode::Accepts},
@@ -133,11 +138,11 @@ const TPeCase PeCases[] = {
     {"countersigned-twice.exe", "unsigned attribute repeated", TOsslsigncode::Refuses, ExpiredPublisher},
 };
 
-// Our verdict on the image of Case, and osslsigncode's.
-void ExpectVerdicts(const TPeCase& Case) {
+// Our verdict on the file of Case in Folder, and osslsigncode's.
+void ExpectVerdicts(const char* Folder, const TSignedCase& Case) {
   SCOPED_TRACE(Case.File);
   const std::string Root = (FixtureFolder() / "root.pem").string();
-  std::filesystem::path Path = FixtureFolder() / "pe" / Case.File;
+  std::filesystem::path Path = FixtureFolder() / Folder / Case.File;
   trust::TTrustResult Result = VerifyPath(Path);
   EXPECT_EQ(Result.Reason, Case.Reason);
   EXPECT_EQ(Result.Valid, std::string(Case.Reason) == "valid");
@@ -150,7 +155,51 @@ void ExpectVerdicts(const TPeCase& Case) {
 }
 
 TEST_F(TrustTest, AuthenticodeSignedImages) {
-  for (const TPeCase& Case : PeCases) ExpectVerdicts(Case);
+  for (const TSignedCase& Case : PeCases) ExpectVerdicts("pe", Case);
+}
+
+// Installer packages made with wixl and signed with osslsigncode, then damaged. Where our
+// verdict and osslsigncode's differ, on purpose: SHA-1; the extended signature, which we do
+// not check; and whatever lies in the file outside the streams the digest covers (bytes
+// after the signature or after the file, a free sector that holds data, bytes after a
+// stream's end, a named entry outside the tree, a file cut short in its last sector) or
+// makes the system's look-ups go astray (a tree out of order), at which osslsigncode does
+// not look.
+const TSignedCase PackageCases[] = {
+    {"valid.msi", "valid", TOsslsigncode::Accepts},
+    {"valid-sha512.msi", "valid", TOsslsigncode::Accepts},
+    {"timestamped.msi", "valid", TOsslsigncode::Accepts, Publisher, StampedIn2020},
+    {"large.msi", "valid", TOsslsigncode::Accepts},
+    // The same streams in layouts of our own writing: a balanced tree, 4 KiB sectors, and
+    // a FAT large enough for a DIFAT sector, among free sectors.
+    {"rewritten.msi", "valid", TOsslsigncode::Accepts},
+    {"version-4.msi", "valid", TOsslsigncode::Accepts},
+    {"many-free-sectors.msi", "valid", TOsslsigncode::Accepts},
+    {"unsigned.msi", "no signature", TOsslsigncode::Refuses, ""},
+    {"sha1.msi", "digest algorithm not accepted", TOsslsigncode::Accepts, ""},
+    {"untrusted.msi", "signer not trusted", TOsslsigncode::Refuses, "CN = Other Publisher, O = Elsewhere"},
+    {"extended-signature.msi", "extended package signature not supported", TOsslsigncode::Accepts, ""},
+    {"stream-changed.msi", "package digest mismatch", TOsslsigncode::Refuses, ""},
+    {"stream-added.msi", "package digest mismatch", TOsslsigncode::Refuses, ""},
+    {"stream-removed.msi", "package digest mismatch", TOsslsigncode::Refuses, ""},
+    {"signature-of-another-package.msi", "package digest mismatch", TOsslsigncode::Refuses, ""},
+    {"image-signature.msi", "not an Authenticode signature", TOsslsigncode::Refuses, ""},
+    {"signature-changed.msi", "signature invalid", TOsslsigncode::Refuses},
+    {"junk-after-signature.msi", "junk in signature stream", TOsslsigncode::Accepts, ""},
+    {"signature-in-storage.msi", "second signature stream", TOsslsigncode::Refuses, ""},
+    {"same-name-twice.msi", "two entries with one name", TOsslsigncode::Refuses, ""},
+    {"data-appended.msi", "data after the package", TOsslsigncode::Accepts, ""},
+    {"free-sector-with-data.msi", "data outside the package's streams", TOsslsigncode::Accepts, ""},
+    {"stream-slack.msi", "data outside the package's streams", TOsslsigncode::Accepts, ""},
+    {"stray-entry.msi", "directory entry outside the tree", TOsslsigncode::Accepts, ""},
+    {"out-of-order.msi", "directory tree out of order", TOsslsigncode::Accepts, ""},
+    {"truncated.msi", "sector outside the file", TOsslsigncode::Accepts, ""},
+    {"sector-used-twice.msi", "sector used twice", TOsslsigncode::Refuses, ""},
+    {"mini-sector-used-twice.msi", "sector used twice", TOsslsigncode::Refuses, ""},
+};
+
+TEST_F(TrustTest, SignedInstallerPackages) {
+  for (const TSignedCase& Case : PackageCases) ExpectVerdicts("msi", Case);
 }
 
 struct TScriptCase {
@@ -196,6 +245,8 @@ const TScriptCase ScriptCases[] = {
 TEST_F(TrustTest, SignedLengthIsWhatTheSignatureVouchesFor) {
   const std::filesystem::path Image = FixtureFolder() / "pe/valid.exe";
   EXPECT_EQ(VerifyPath(Image).SignedLength, std::filesystem::file_size(Image));
+  const std::filesystem::path Package = FixtureFolder() / "msi/valid.msi";
+  EXPECT_EQ(VerifyPath(Package).SignedLength, std::filesystem::file_size(Package));
   const std::filesystem::path Script = FixtureFolder() / "scripts/valid.sh";
   EXPECT_EQ(VerifyPath(Script).SignedLength, std::filesystem::file_size(FixtureFolder() / "scripts/unsigned.sh"));
   EXPECT_EQ(VerifyPath(FixtureFolder() / "scripts/untrusted.sh").SignedLength, 0u);
@@ -250,7 +301,7 @@ class TScratchCopy {
 };
 
 TEST_F(TrustTest, EveryTruncationIsRefused) {
-  for (const char* Name : {"pe/valid.exe", "pe/expired-timestamped.exe", "scripts/valid.sh"}) {
+  for (const char* Name : {"pe/valid.exe", "pe/expired-timestamped.exe", "scripts/valid.sh", "msi/valid.msi"}) {
     SCOPED_TRACE(Name);
     TScratchCopy Copy(FixtureFolder() / Name);
     ASSERT_TRUE(trust::VerifyFileSignature(Copy.File()).Valid);
@@ -295,6 +346,31 @@ TEST_F(TrustTest, EveryByteChangedInAnImage) {
   for (const char* Name : {"pe/expired-timestamped.exe", "pe/expired-countersigned.exe"}) {
     SCOPED_TRACE(Name);
     CheckEveryByteChange(FixtureFolder() / Name);
+  }
+}
+
+// Every single-byte change of a signed package: nothing crashes or reads astray, and every
+// change is caught but in the bytes that the fixture script lists: the signature stream, and
+// the entries' names, which the package digest covers only by their order. The structure,
+// its tables and every free place in the file are checked as strictly as the streams.
+TEST_F(TrustTest, EveryByteChangedInAPackage) {
+  TScratchCopy Copy(FixtureFolder() / "msi/valid.msi");
+  ASSERT_TRUE(trust::VerifyFileSignature(Copy.File()).Valid);
+  std::vector<std::pair<std::size_t, std::size_t>> Unhashed;
+  std::istringstream Ranges(testsupport::ReadFileBytes(FixtureFolder() / "msi/valid-unhashed.txt"));
+  for (std::size_t At = 0, Count = 0; Ranges >> At >> Count;) Unhashed.emplace_back(At, Count);
+  ASSERT_FALSE(Unhashed.empty());
+  const std::string& Bytes = Copy.Bytes();
+  for (std::size_t At = 0; At < Bytes.size(); ++At) {
+    Copy.Put(At, static_cast<char>(Bytes[At] ^ 0x55));
+    trust::TTrustResult Result = trust::VerifyFileSignature(Copy.File());
+    Copy.Put(At, Bytes[At]);
+    ASSERT_FALSE(Result.Reason.empty());
+    const bool Covered = std::ranges::none_of(
+        Unhashed, [At](const auto& Range) { return At >= Range.first && At < Range.first + Range.second; });
+    if (Covered) {
+      ASSERT_FALSE(Result.Valid) << "byte " << At;
+    }
   }
 }
 
@@ -346,7 +422,7 @@ TEST_F(TrustTest, AnchorMayMarkItsNetscapeCertificateTypeCritical) {
 // Who may time-stamp the signature of the publisher whose certificate has expired, and how:
 // each image stamped within the certificate's lifetime, wrong in one way only.
 // osslsigncode does not check the usages of the CAs above an authority.
-const TPeCase TimestampAuthorityCases[] = {
+const TSignedCase TimestampAuthorityCases[] = {
     {"expired-timestamped-via-intermediate.exe", "valid", TOsslsigncode::Accepts, ExpiredPublisher, StampedIn2020},
     {"expired-timestamped-under-web-ca.exe", "certificate expired and no valid timestamp", TOsslsigncode::Accepts,
      ExpiredPublisher},
@@ -377,7 +453,7 @@ const TPeCase TimestampAuthorityCases[] = {
 };
 
 TEST_F(TrustTest, TimestampsOnlyFromAnAuthorityOverThisSignature) {
-  for (const TPeCase& Case : TimestampAuthorityCases) ExpectVerdicts(Case);
+  for (const TSignedCase& Case : TimestampAuthorityCases) ExpectVerdicts("pe", Case);
 }
 
 }  // namespace

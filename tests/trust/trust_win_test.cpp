@@ -31,8 +31,8 @@ bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_g
 constexpr std::int64_t StampedIn2020 = 1591014896;        // 2020-06-01T12:34:56Z
 constexpr std::int64_t CounterSignedIn2020 = 1593595800;  // 2020-07-01T09:30:00Z
 
-trust::TTrustResult Verify(const std::string& Name) {
-  const sys::TFileHandle File = sys::OpenForReading(sys::Utf8ToUtf16((Fixtures() / "pe" / Name).string()));
+trust::TTrustResult Verify(const std::string& Name, const char* Folder = "pe") {
+  const sys::TFileHandle File = sys::OpenForReading(sys::Utf8ToUtf16((Fixtures() / Folder / Name).string()));
   EXPECT_TRUE(File) << Name;
   return trust::VerifyFileSignature(File);
 }
@@ -125,6 +125,51 @@ TEST(WindowsTrust, SameVerdictsAsOnLinux) {
     EXPECT_EQ(Result.Valid, Case.Valid && !Ignored) << Case.File << ": " << Result.Reason;
     EXPECT_EQ(Result.SignedAt, Ignored ? std::nullopt : Case.SignedAt) << Case.File;
   }
+
+  // Installer packages: our own reader checks the structure and the digest before
+  // WinVerifyTrust, so the reasons are those of the Linux test too.
+  const struct {
+    const char* File;
+    const char* Reason;
+    std::optional<std::int64_t> SignedAt = std::nullopt;
+  } Packages[] = {
+      {"valid.msi", "valid"},
+      {"valid-sha512.msi", "valid"},
+      {"timestamped.msi", "valid", StampedIn2020},
+      {"large.msi", "valid"},
+      {"rewritten.msi", "valid"},
+      {"version-4.msi", "valid"},
+      {"many-free-sectors.msi", "valid"},
+      {"unsigned.msi", "no signature"},
+      {"sha1.msi", "digest algorithm not accepted"},
+      {"untrusted.msi", "signer not trusted"},
+      {"extended-signature.msi", "extended package signature not supported"},
+      {"stream-changed.msi", "package digest mismatch"},
+      {"stream-added.msi", "package digest mismatch"},
+      {"stream-removed.msi", "package digest mismatch"},
+      {"signature-of-another-package.msi", "package digest mismatch"},
+      {"image-signature.msi", "not an Authenticode signature"},
+      {"signature-changed.msi", "signature invalid"},
+      {"junk-after-signature.msi", "junk in signature stream"},
+      {"signature-in-storage.msi", "second signature stream"},
+      {"same-name-twice.msi", "two entries with one name"},
+      {"data-appended.msi", "data after the package"},
+      {"free-sector-with-data.msi", "data outside the package's streams"},
+      {"stream-slack.msi", "data outside the package's streams"},
+      {"stray-entry.msi", "directory entry outside the tree"},
+      {"out-of-order.msi", "directory tree out of order"},
+      {"truncated.msi", "sector outside the file"},
+      {"sector-used-twice.msi", "sector used twice"},
+      {"mini-sector-used-twice.msi", "sector used twice"},
+  };
+  for (const auto& Case : Packages) {
+    const trust::TTrustResult Result = Verify(Case.File, "msi");
+    EXPECT_EQ(Result.Reason, Case.Reason) << Case.File;
+    EXPECT_EQ(Result.Valid, std::string(Case.Reason) == "valid") << Case.File;
+    EXPECT_EQ(Result.SignedAt, Case.SignedAt) << Case.File;
+  }
+  // Neither an executable nor a package: nothing Windows could start by its signature.
+  EXPECT_EQ(Verify("valid.sh", "scripts").Reason, "not a Windows executable or installer package");
 }
 
 TEST(WindowsTrust, AnchorNeedNotBeARoot) {
