@@ -275,10 +275,14 @@ const char* TCompoundFile::ReadEntry(std::uint32_t Id) {
   Entry.Size = Le64(Raw + SizeAt);
   Entry.Start = Le32(Raw + StartAt);
   if (!FVersion4 && Entry.Size > MaxVersion3StreamSize) return EntryInvalid;
-  // What a signer leaves zero: the name's field after the name, state bits and times, and a
-  // stream's class id (the digest covers the class ids of storages alone).
-  if (!AllZero(Raw + NameLength, NameFieldSize - NameLength) || Le32(Raw + StateAt) != 0 ||
-      !AllZero(Raw + TimesAt, TimesSize) || (Entry.Type == TEntryType::Stream && !AllZero(Entry.Clsid.data(), 16)))
+  // What no writer fills: the name's field after the name, a stream's class id, state bits
+  // and times (the digest covers the class ids of storages alone), and the root's creation
+  // time. A storage's and the root's state bits and other times are theirs to carry, and
+  // Windows' own writer sets the times.
+  const bool IsStream = Entry.Type == TEntryType::Stream;
+  if (!AllZero(Raw + NameLength, NameFieldSize - NameLength) ||
+      (IsStream && (!AllZero(Entry.Clsid.data(), 16) || Le32(Raw + StateAt) != 0)) ||
+      !AllZero(Raw + TimesAt, IsStream ? TimesSize : IsRoot ? TimesSize / 2 : 0))
     return OutsideTheStreams;
   switch (Entry.Type) {
     case TEntryType::Root:

@@ -868,14 +868,17 @@ def write_package(work, output, name, upgrade_code, component, padding=0):
 def unhashed_ranges(path):
     """The bytes of the package at PATH that its digest does not cover and that may change
     without the structure check noticing: the signature stream (in one piece, as osslsigncode
-    writes it) and the names of the entries below the root, which the digest covers only by
-    their order."""
+    writes it), the names of the entries below the root, which the digest covers only by
+    their order, and the state bits and times of the root (but its creation time, which the
+    format keeps zero) and of the storages."""
     root = compound_file.read(path)
     signature = root.find(compound_file.SIGNATURE_STREAM)
     with open(path, "rb") as package:
         assert package.read()[signature.offset:signature.offset + len(signature.data)] == signature.data
     return [(signature.offset, len(signature.data))] + \
-        [(entry.entry_offset, 2 * len(entry.name)) for entry in root.walk() if entry is not root]
+        [(entry.entry_offset, 2 * len(entry.name)) for entry in root.walk() if entry is not root] + \
+        [(entry.entry_offset + 96, 4 if entry is root else 20)
+         for entry in root.walk() if entry.children is not None] + [(root.entry_offset + 108, 8)]
 
 
 def make_package_fixtures(pki, folder):
@@ -961,6 +964,14 @@ def make_package_fixtures(pki, folder):
     changed(valid, os.path.join(msi, "data-appended.msi"), lambda data: data.extend(b"appended after signing\n"))
     changed(valid, os.path.join(msi, "free-sector-with-data.msi"), lambda data: data.extend(b"JUNK" * 128))
     changed(valid, os.path.join(msi, "truncated.msi"), lambda data: data.__delitem__(slice(-100, None)))
+    # State bits and a modification time, outside the digest: the root's own (Windows' writer
+    # sets the time), never a stream's.
+    def with_times(entry):
+        return lambda data: (struct.pack_into("<I", data, entry.entry_offset + 96, 1),
+                             struct.pack_into("<Q", data, entry.entry_offset + 108, 0x01D6380B1C2D3E4F))
+
+    changed(valid, os.path.join(msi, "root-times.msi"), with_times(package))
+    changed(valid, os.path.join(msi, "stream-times.msi"), with_times(first_stream))
 
 
 def make_big_fixtures(pki, folder, pe_mib, script_mib):

@@ -162,9 +162,9 @@ TEST_F(TrustTest, AuthenticodeSignedImages) {
 // verdict and osslsigncode's differ, on purpose: SHA-1; the extended signature, which we do
 // not check; and whatever lies in the file outside the streams the digest covers (bytes
 // after the signature or after the file, a free sector that holds data, bytes after a
-// stream's end, a named entry outside the tree, a file cut short in its last sector) or
-// makes the system's look-ups go astray (a tree out of order), at which osslsigncode does
-// not look.
+// stream's end, a stream's times, a named entry outside the tree, a file cut short in its
+// last sector) or makes the system's look-ups go astray (a tree out of order), at which
+// osslsigncode does not look.
 const TSignedCase PackageCases[] = {
     {"valid.msi", "valid", TOsslsigncode::Accepts},
     {"valid-sha512.msi", "valid", TOsslsigncode::Accepts},
@@ -175,6 +175,8 @@ const TSignedCase PackageCases[] = {
     {"rewritten.msi", "valid", TOsslsigncode::Accepts},
     {"version-4.msi", "valid", TOsslsigncode::Accepts},
     {"many-free-sectors.msi", "valid", TOsslsigncode::Accepts},
+    {"root-times.msi", "valid", TOsslsigncode::Accepts},
+    {"stream-times.msi", "data outside the package's streams", TOsslsigncode::Accepts, ""},
     {"unsigned.msi", "no signature", TOsslsigncode::Refuses, ""},
     {"sha1.msi", "digest algorithm not accepted", TOsslsigncode::Accepts, ""},
     {"untrusted.msi", "signer not trusted", TOsslsigncode::Refuses, "CN = Other Publisher, O = Elsewhere"},

@@ -140,6 +140,8 @@ TEST(WindowsTrust, SameVerdictsAsOnLinux) {
       {"rewritten.msi", "valid"},
       {"version-4.msi", "valid"},
       {"many-free-sectors.msi", "valid"},
+      {"root-times.msi", "valid"},
+      {"stream-times.msi", "data outside the package's streams"},
       {"unsigned.msi", "no signature"},
       {"sha1.msi", "digest algorithm not accepted"},
       {"untrusted.msi", "signer not trusted"},
