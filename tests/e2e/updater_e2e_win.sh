@@ -166,7 +166,7 @@ wait_for_exit "$updater" 60 || status=$?
 # The shell starts msiexec and returns; it installs on its own time.
 for _ in $(seq 300); do [ -s "$installed" ] && break; sleep 0.1; done
 [ "$(cat "$installed" 2>/dev/null)" = "installed by $product" ] || fail "the signed package installed nothing"
-own=$(find "$temp" -maxdepth 1 -name 'run-*' | grep -vxF -f <(printf '%s\n' ${before:-none}))
+own=$(find "$temp" -maxdepth 1 -name 'run-*' | grep -vxF -f <(printf '%s\n' "${before:-none}"))
 [ "$(ls -A "$own")" = setup.msi ] || fail "beside the package in $own: $(ls -A "$own" 2>&1)"
 timeout 120 "$wine" msiexec /x "$(windows "$package")" /qn 2>>"$work/wine.log" || fail "the package did not uninstall"
 [ ! -e "$installed" ] || fail "the package stayed installed"
