@@ -3,8 +3,9 @@
 # 127.0.0.1 port 80 in a private network, in a display of its own: a signed installer is
 # downloaded and started with the page's parameters; with the site unreachable the error box
 # comes in the language of the system (Russian here) and the program ends after OK; a
-# tampered installer is never started, a site that offers nothing newer and an installer
-# named for a device end in boxes of their own, each with its exit status; --version
+# tampered installer is never started; a signed installer package is installed by the
+# system's installer, one changed after signing never; a site that offers nothing newer and an
+# installer named for a device end in boxes of their own, each with its exit status; --version
 # describes the built-in root, --help shows a box when started without a console. The installer is downloaded into a new folder of the
 # run's own and works there; a refused one does not stay. The program (BUILD/tests/e2e/updater_e2e.exe, built to
 # trust only the root in BUILD/tests/e2e/keys) runs as a user has it: one file copied alone
@@ -142,6 +143,45 @@ sed -i -e 's/"zuVersion" CONTENT="0.0"/"zuVersion" CONTENT="2.0"/' \
 run_updater "$program"
 ends_after_box "$artifacts/updater-cannot-store-wine.png" 5
 [ "$(find "$temp" -maxdepth 1 -name 'run-*')" = "$before" ] || fail "the run's folder stayed"
+
+echo "SignedPackage"
+# A signed Windows Installer package goes to the system's installer, which puts its file under
+# Program Files. Windows' command for packages hands the page's parameters on to msiexec; Wine's
+# (msiexec /i "%1") drops them, so nothing here depends on them.
+product="Updater End-to-End Product"
+installed="$WINEPREFIX/drive_c/Program Files (x86)/$product/readme.txt"
+[ ! -e "$installed" ] || fail "$product is installed in $WINEPREFIX before the run; uninstall it there"
+package=$site/download/setup.msi
+python3 "$here/../trust/installer_package.py" make "$work/unsigned.msi" "$product"
+osslsigncode sign -certs "$keys/publisher.pem" -key "$keys/publisher.key" -h sha256 -n "$product" \
+  -in "$work/unsigned.msi" -out "$package" >/dev/null
+sed -i -e 's|"zuDownload" CONTENT="[^"]*"|"zuDownload" CONTENT="/download/setup.msi"|' \
+  -e 's|"zuClientSideName" CONTENT="NUL"|"zuClientSideName" CONTENT="setup.msi"|' \
+  -e 's|"zuRunParameters" CONTENT="[^"]*"|"zuRunParameters" CONTENT="/qn"|' "$site/download/version.html"
+run_updater "$program"
+wait_for_window "Update software" 30 || fail "no window"
+status=0
+wait_for_exit "$updater" 60 || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+# The shell starts msiexec and returns; it installs on its own time.
+for _ in $(seq 300); do [ -s "$installed" ] && break; sleep 0.1; done
+[ "$(cat "$installed" 2>/dev/null)" = "installed by $product" ] || fail "the signed package installed nothing"
+own=$(find "$temp" -maxdepth 1 -name 'run-*' | grep -vxF -f <(printf '%s\n' "${before:-none}"))
+[ "$(ls -A "$own")" = setup.msi ] || fail "beside the package in $own: $(ls -A "$own" 2>&1)"
+timeout 120 "$wine" msiexec /x "$(windows "$package")" /qn 2>>"$work/wine.log" || fail "the package did not uninstall"
+[ ! -e "$installed" ] || fail "the package stayed installed"
+rm -rf "$own"
+
+echo "TamperedPackage"
+python3 "$here/../trust/installer_package.py" change-stream "$package" "$work/changed.msi"
+mv "$work/changed.msi" "$package"
+: >"$work/site.log"
+run_updater "$program"
+ends_after_box "$artifacts/updater-refused-package-wine.png" 6
+grep -q 'GET /download/setup.msi' "$work/site.log" || fail "the package was never fetched"
+sleep 1
+[ ! -e "$installed" ] || fail "the tampered package was installed"
+[ "$(find "$temp" -maxdepth 1 -name 'run-*')" = "$before" ] || fail "the refused package's folder stayed"
 kill "$site_pid"
 wait "$site_pid" 2>/dev/null || true
 

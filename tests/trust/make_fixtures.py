@@ -22,6 +22,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import compound_file  # noqa: E402
+import installer_package  # noqa: E402
 import sign_appended as appended_signature  # noqa: E402
 
 CA_CONFIG = """\
@@ -831,40 +832,6 @@ def make_script_fixtures(pki, folder):
     open(os.path.join(scripts, "empty.sh"), "wb").close()
 
 
-PACKAGE_SOURCE = """\
-<?xml version="1.0" encoding="utf-8"?>
-<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
-  <Product Id="*" Name="{name}" Language="1033" Version="1.0.0" Manufacturer="Updater Tests"
-           UpgradeCode="{upgrade_code}">
-    <Package InstallerVersion="200" Compressed="yes" InstallScope="perMachine"/>
-    <Media Id="1" Cabinet="product.cab" EmbedCab="yes"/>
-    <Directory Id="TARGETDIR" Name="SourceDir">
-      <Directory Id="ProgramFilesFolder">
-        <Directory Id="INSTALLDIR" Name="{name}">
-          <Component Id="Readme" Guid="{component}">
-            <File Id="ReadmeFile" Name="readme.txt" Source="readme.txt" KeyPath="yes"/>
-          </Component>
-        </Directory>
-      </Directory>
-    </Directory>
-    <Feature Id="Main" Level="1"><ComponentRef Id="Readme"/></Feature>
-  </Product>
-</Wix>
-"""
-
-
-def write_package(work, output, name, upgrade_code, component, padding=0):
-    """A tiny installer package made with wixl: it installs readme.txt into a folder NAME
-    under Program Files; the file ends in PADDING random bytes, which no compression shrinks."""
-    source, readme = os.path.join(work, "package.wxs"), os.path.join(work, "readme.txt")
-    with open(readme, "wb") as out:
-        out.write(b"installed by %s\n" % name.encode() + os.urandom(padding))
-    with open(source, "w") as out:
-        out.write(PACKAGE_SOURCE.format(name=name, upgrade_code=upgrade_code, component=component))
-    # wixl finds files only by paths relative to its working folder.
-    run("wixl", "-o", output, source, cwd=work)
-
-
 def unhashed_ranges(path):
     """The bytes of the package at PATH that its digest does not cover and that may change
     without the structure check noticing: the signature stream (in one piece, as osslsigncode
@@ -885,8 +852,7 @@ def make_package_fixtures(pki, folder):
     msi = os.path.join(folder, "msi")
     os.makedirs(msi)
     unsigned = os.path.join(msi, "unsigned.msi")
-    write_package(pki.folder, unsigned, "Updater Test Product", "3B9B6C2A-6A43-4E8C-9D7E-4F1C2D0A5B11",
-                  "8A1F2C33-1D4E-4B2A-9C55-0E6F7A8B9C10")
+    installer_package.make(unsigned, "Updater Test Product")
 
     def sign(name, signer, **options):
         output = os.path.join(msi, name)
@@ -900,8 +866,7 @@ def make_package_fixtures(pki, folder):
     sign("untrusted.msi", "other-publisher")
     # From 8 MiB on, osslsigncode writes packages in 4 KiB sectors (version 4).
     large_unsigned = os.path.join(pki.folder, "large-package.msi")
-    write_package(pki.folder, large_unsigned, "Updater Test Product", "3B9B6C2A-6A43-4E8C-9D7E-4F1C2D0A5B11",
-                  "8A1F2C33-1D4E-4B2A-9C55-0E6F7A8B9C10", padding=8 << 20)
+    installer_package.make(large_unsigned, "Updater Test Product", padding=8 << 20)
     sign_authenticode(pki, large_unsigned, os.path.join(msi, "large.msi"), "publisher", pki.path("publisher", ".chain"))
     os.remove(large_unsigned)
     run("osslsigncode", "sign", "-certs", pki.path("publisher", ".chain"), "-key", pki.path("publisher", ".key"),
@@ -922,8 +887,7 @@ def make_package_fixtures(pki, folder):
         compound_file.write(tree, os.path.join(msi, name), **options)
 
     other_unsigned = os.path.join(pki.folder, "other-package.msi")
-    write_package(pki.folder, other_unsigned, "Other Test Product", "0D5C1E47-9A1B-4C5D-8E2F-3A4B5C6D7E80",
-                  "6F7E8D9C-0B1A-4F2E-8D3C-4B5A69788796")
+    installer_package.make(other_unsigned, "Other Test Product")
     other = os.path.join(pki.folder, "other-package-signed.msi")
     sign_authenticode(pki, other_unsigned, other, "publisher", pki.path("publisher", ".chain"))
     other_signature = compound_file.read(other).find(compound_file.SIGNATURE_STREAM).data
@@ -949,8 +913,7 @@ def make_package_fixtures(pki, folder):
     edited("stream-slack.msi", lambda tree: None, slack=b"J")
     edited("out-of-order.msi", lambda tree: None, reverse=True)
 
-    first_stream = next(entry for entry in package.children if entry.name != compound_file.SIGNATURE_STREAM)
-    changed(valid, os.path.join(msi, "stream-changed.msi"), flip(first_stream.offset))
+    installer_package.change_stream(valid, os.path.join(msi, "stream-changed.msi"))
 
     # Sectors of two users: the mini FAT in the directory's first sector; one short stream in
     # the mini sector of another (each fills one).
