@@ -927,6 +927,7 @@ def make_package_fixtures(pki, folder):
     changed(valid, os.path.join(msi, "data-appended.msi"), lambda data: data.extend(b"appended after signing\n"))
     changed(valid, os.path.join(msi, "free-sector-with-data.msi"), lambda data: data.extend(b"JUNK" * 128))
     changed(valid, os.path.join(msi, "truncated.msi"), lambda data: data.__delitem__(slice(-100, None)))
+
     # State bits and a modification time, outside the digest: the root's own (Windows' writer
     # sets the time), never a stream's.
     def with_times(entry):
@@ -934,7 +935,8 @@ def make_package_fixtures(pki, folder):
                              struct.pack_into("<Q", data, entry.entry_offset + 108, 0x01D6380B1C2D3E4F))
 
     changed(valid, os.path.join(msi, "root-times.msi"), with_times(package))
-    changed(valid, os.path.join(msi, "stream-times.msi"), with_times(first_stream))
+    changed(valid, os.path.join(msi, "stream-times.msi"),
+            with_times(next(entry for entry in package.children if entry.name != compound_file.SIGNATURE_STREAM)))
 
 
 def make_big_fixtures(pki, folder, pe_mib, script_mib):
