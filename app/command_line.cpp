@@ -38,15 +38,8 @@ std::u16string HelpText() {
 }
 
 std::u16string AboutText() {
-  std::u16string Text = std::u16string(ProgramName) + u" " + Utf16(UPDATER_VERSION) + u"\n" +
-                        u"Site: " + InformationAddress() + u"\n" + u"Trusted certificates:";
-  const trust::TBuiltinAnchors Anchors = trust::BuiltinAnchors();
-  if (Anchors.MachineRoots) return Text + u" the machine's roots\n";
-  if (Anchors.Certificates.empty()) return Text + u" none readable\n";
-  Text += u"\n";
-  for (const trust::TCertificateDescription& Certificate : Anchors.Certificates)
-    Text += u"  " + Utf16(Certificate.Subject) + u"\n    SHA-256 " + Utf16(Certificate.Sha256) + u"\n";
-  return Text;
+  return std::u16string(ProgramName) + u" " + Utf16(UPDATER_VERSION) + u"\n" + u"Site: " + InformationAddress() +
+         u"\n" + Utf16(trust::BuiltinAnchorsText());
 }
 
 int AnswerCommandLine(std::span<char* const> Arguments) {

@@ -61,8 +61,6 @@ const std::array<std::u16string, 50> Texts = {
     u"Zu Ihrer Sicherheit wird es gelöscht. Bitte wenden Sie sich an den Hersteller der Software.",
 };
 
-std::u16string InformationAddress() { return std::u16string(u"http://") + UpdateSiteHost + u"/download/version.html"; }
-
 std::int32_t LanguageIndexOf(sys::LANGID Language) {
   switch (Language & 0xFF) {
     case 0x07: return 4;  // German

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/site_address.h"
 #include "platform/sys/locale.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/std_controls.h"
@@ -56,9 +57,6 @@ class TForm18 : public ui::TForm {
   void EndCheck(TExitCode Code, int First, const std::u16string& Caption, unsigned Flags);
 };
 
-// The host of the product's web site, fixed when the program is built.
-extern const char16_t UpdateSiteHost[];
-
 extern TForm18* Form18;
 extern std::int32_t LanguageIndex;  // 0 English, 1 Russian, 2 Spanish, 3 French, 4 German
 extern bool CheckStarted;           // the deferred check has been started; never cleared
@@ -67,9 +65,6 @@ extern TExitCode ExitCode;          // ecCheckUnfinished until the check has end
 // Message m in language l is entry 5 * m + l: 0 caption, 1 label; the boxes' two lines each:
 // 2, 3 download failed; 4, 5 no newer version; 6, 7 cannot store; 8, 9 installer refused.
 extern const std::array<std::u16string, 50> Texts;
-
-// The address of the information page: "http://", the site's host, "/download/version.html".
-std::u16string InformationAddress();
 
 // The language number for a Windows-style language identifier: its low 8 bits decide.
 std::int32_t LanguageIndexOf(sys::LANGID Language);

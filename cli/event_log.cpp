@@ -58,12 +58,8 @@ void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoi
   Engine.OnCannotExecute() = [&Out, &Outcome](ui::TObject*) {
     Outcome.CannotExecute = true;
     WriteLine(Out, Event("OnCannotExecute"));
-    // The engine keeps its verdict to itself; the same tests on the same file give it again:
-    // whether the file may be started at all (its type, its owner), then its signature.
-    const shell::TFileToStart File(Outcome.FileName);
-    WriteSignatureLine(Out, Utf8(Outcome.FileName),
-                       File ? trust::VerifyFileSignature(File.Tested())
-                            : trust::TTrustResult{false, File.Refusal(), "", 0, std::nullopt});
+    // The engine keeps its verdict to itself; the same tests on the same file give it again.
+    WriteSignatureLine(Out, Utf8(Outcome.FileName), StartVerdict(Outcome.FileName));
   };
   Engine.OnDownload() = [&Out, Choices](ui::TObject*, std::int32_t Total, std::int32_t Downloaded) {
     if (!Choices.Progress) return;
@@ -116,8 +112,14 @@ void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoi
   };
 }
 
-void AttachFetchLog(std::ostream& Out) {
-  inet::SetRequestObserver([&Out](const inet::TRequestReport& Report) {
+trust::TTrustResult StartVerdict(const std::u16string& File) {
+  const shell::TFileToStart Tested(File);
+  return Tested ? trust::VerifyFileSignature(Tested.Tested())
+                : trust::TTrustResult{false, Tested.Refusal(), "", 0, std::nullopt};
+}
+
+void AttachFetchLog(std::ostream& Out, bool& AnyUnsuccessful) {
+  inet::SetRequestObserver([&Out, &AnyUnsuccessful](const inet::TRequestReport& Report) {
     ordered_json Line{{"fetch", Report.Url}, {"status", Report.Status}, {"statusLine", Report.StatusLine}};
     Line["length"] = Report.ContentLength ? ordered_json(*Report.ContentLength) : ordered_json(nullptr);
     Line["received"] = Report.Received;
@@ -126,7 +128,9 @@ void AttachFetchLog(std::ostream& Out) {
       Line["detail"] = Report.Detail;
     }
     WriteLine(Out, Line);
-    if (Report.Status != 0 && (Report.Status < 200 || Report.Status > 299))
+    const bool Success = Report.Status >= 200 && Report.Status <= 299;
+    if (Report.Failure != inet::TFailure::None || !Success) AnyUnsuccessful = true;
+    if (Report.Status != 0 && !Success)
       WriteWarningLine(Out, Report.Url + " answered \"" + Report.StatusLine +
                                 "\"; the engine does not look at the status and takes the body as the content");
   });

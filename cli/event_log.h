@@ -32,8 +32,13 @@ void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoi
 // From now on, a line for every HTTP request this thread makes, when it ends: {"fetch":
 // address after redirections, "status", "statusLine", "length" (the raw Content-Length),
 // "received" (body bytes)}, with "failure" and "detail" when it failed; then a warning
-// line when the final status is not 2xx, which the engine does not look at.
-void AttachFetchLog(std::ostream& Out);
+// line when the final status is not 2xx, which the engine does not look at. AnyUnsuccessful
+// (which must outlive the requests) is set when a request failed or ended without a 2xx status.
+void AttachFetchLog(std::ostream& Out, bool& AnyUnsuccessful);
+
+// What the engine's signature test says of the downloaded File when it is about to start it:
+// whether the file may be started at all (its type, its owner), then its signature.
+trust::TTrustResult StartVerdict(const std::u16string& File);
 
 // {"warning": Text}: something the engine takes as written that is rarely what a publisher means.
 void WriteWarningLine(std::ostream& Out, const std::string& Text);

@@ -4,15 +4,18 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "app/site_address.h"
 #include "cli/advice.h"
 #include "cli/event_log.h"
 #include "platform/sys/files.h"
 #include "platform/sys/text.h"
+#include "platform/trust/builtin_anchors.h"
 #include "platform/trust/trust.h"
 #include "platform/ui/application.h"
 #include "webupdate/zuWebUpdate.h"
@@ -48,14 +51,17 @@ const char* const Description =
     "folder without its final /.\n\n"
     "Exit status:\n"
     "  0  check: the update file was downloaded and (without --no-run) its signature is valid\n"
-    "     and it was started; page: the page was read; verify: the signature is valid\n"
+    "     and it was started (with --no-start: it would be started); page: every page was\n"
+    "     read with a 2xx status and names a product and a version; verify: the signature is valid\n"
     "  1  failure: the page or the file could not be fetched, the file could not be stored\n"
     "     (OnCannotStore), the page names no product or version, the update was declined or\n"
-    "     an existing file kept; verify: not valid\n"
+    "     an existing file kept; page: a page failed, was not 2xx, or lacks the product or\n"
+    "     version; verify: not valid\n"
     "  2  usage error\n"
     "  3  check: the offered version is not newer than --local-version\n"
     "  4  check: the file was downloaded but refused by the signature test or could not be\n"
-    "     started; a line with the signature's verdict follows the OnCannotExecute event";
+    "     started; a line with the signature's verdict follows the OnCannotExecute event\n"
+    "     (with --no-start, the verdict line follows the download)";
 
 struct TConnectionOptions {
   std::uint32_t Port = 80;
@@ -85,6 +91,24 @@ bool ApplyTrustStore(const std::string& Path) {
   return false;
 }
 
+// The subcommand word of Arguments when it names none of Commands: what CLI11 would only
+// call a missing subcommand.
+std::string UnknownSubcommand(int argc, char** argv, std::initializer_list<const CLI::App*> Commands) {
+  if (argc < 2 || argv[1][0] == '-') return "";
+  for (const CLI::App* Command : Commands)
+    if (Command->check_name(argv[1])) return "";
+  return argv[1];
+}
+
+// The program's version and the defaults built into it: the site the stub of the same build
+// reads and the certificates whose signatures it accepts.
+std::string VersionAnswer() {
+  std::string Text = "webupdate " UPDATER_VERSION "\nSite: " + sys::Utf16ToUtf8(InformationAddress()) + "\n" +
+                     trust::BuiltinAnchorsText();
+  Text.pop_back();  // CLI11 ends the answer with a line break of its own
+  return Text;
+}
+
 int Verify(const std::string& File) {
   const sys::TFileHandle Handle = sys::OpenForReading(sys::Utf8ToUtf16(File));
   const trust::TTrustResult Result =
@@ -99,12 +123,13 @@ int main(int argc, char** argv) {
   CLI::App App(Description, "webupdate");
   App.require_subcommand(1);
   App.get_formatter()->column_width(34);
-  App.set_version_flag("--version", "webupdate " UPDATER_VERSION, "print the program's version and end");
+  App.set_version_flag("--version", VersionAnswer,
+                       "print the program's version, the site and the certificates built in, and end");
 
   TConnectionOptions Connection;
   std::string URL, LocalVersion = "1.0", TargetFolder, TrustStore, VerifyFile;
   std::string VersionFormat = "standard";
-  bool Overwrite = false, NoRun = false, NoTerminate = false;
+  bool Overwrite = false, NoRun = false, NoStart = false, NoTerminate = false;
   TEventLogChoices Choices;
 
   CLI::App* Check = App.add_subcommand(
@@ -123,7 +148,12 @@ int main(int argc, char** argv) {
                     "the user's private temporary folder is used");
   AddConnectionOptions(*Check, Connection);
   Check->add_flag("--overwrite", Overwrite, "replace an existing file of the same name");
-  Check->add_flag("--no-run", NoRun, "download only: do not verify and start the file");
+  CLI::Option* NoRunFlag = Check->add_flag("--no-run", NoRun, "download only: do not verify and start the file");
+  Check
+      ->add_flag("--no-start", NoStart,
+                 "download and run the signature test, but start nothing: exit 0 when the file would be "
+                 "started, 4 when it is refused (a release check)")
+      ->excludes(NoRunFlag);
   Check->add_flag("--no-terminate", NoTerminate, "do not ask the host to end after starting the file");
   Check->add_flag("--decline", Choices.Decline, "answer 'no' when an update is available");
   Check->add_flag("--keep-existing", Choices.KeepExisting, "never overwrite an existing file");
@@ -149,6 +179,10 @@ int main(int argc, char** argv) {
       ->add_option("--trust-store", TrustStore, "PEM file of the certificates to trust instead of the built-in ones")
       ->check(CLI::ExistingFile);
 
+  if (const std::string Word = UnknownSubcommand(argc, argv, {Check, Page, VerifyCommand}); !Word.empty()) {
+    std::cerr << "webupdate: unknown subcommand: " << Word << " (see webupdate --help)\n";
+    return ExitUsage;
+  }
   try {
     App.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -179,12 +213,15 @@ int main(int argc, char** argv) {
   ApplyConnectionOptions(Engine, Connection);
 
   for (const std::string& Warning : CommandAddressWarnings(URL, Connection.Port)) WriteWarningLine(std::cout, Warning);
-  AttachFetchLog(std::cout);
+  bool AnyFetchUnsuccessful = false;
+  AttachFetchLog(std::cout, AnyFetchUnsuccessful);
 
   bool Result = false;
   TCheckOutcome Outcome;
   if (Page->parsed()) {
-    Result = Engine.ReadInfoPage();
+    // The engine reads an error page as a page without tags; a publisher's check must not pass it.
+    Result = Engine.ReadInfoPage() && !AnyFetchUnsuccessful && !Engine.ProductName().empty() &&
+             !Engine.ProductVersion().empty();
   } else {
     for (const std::string& Warning : TargetFolderWarnings(TargetFolder)) WriteWarningLine(std::cout, Warning);
     Engine.ProductInfo().Version() = sys::Utf8ToUtf16(LocalVersion);
@@ -192,10 +229,15 @@ int main(int argc, char** argv) {
         VersionFormat == "string" ? vfString : VersionFormat == "number" ? vfNumber : vfStandard;
     Engine.TargetFolder() = sys::Utf8ToUtf16(TargetFolder);
     if (Overwrite) Engine.Options().Include(uoOverwrite);
-    if (NoRun) Engine.Options().Exclude(uoRunUpdate);
+    if (NoRun || NoStart) Engine.Options().Exclude(uoRunUpdate);
     if (NoTerminate) Engine.Options().Exclude(uoTerminate);
     AttachEventLog(Engine, std::cout, Choices, Outcome);
     Result = Engine.CheckForAnUpdate();
+    if (NoStart && Result && !Outcome.FileName.empty()) {
+      const trust::TTrustResult Verdict = StartVerdict(Outcome.FileName);
+      WriteSignatureLine(std::cout, sys::Utf16ToUtf8(Outcome.FileName), Verdict);
+      Outcome.CannotExecute = !Verdict.Valid;
+    }
   }
   WriteResultLine(Engine, std::cout, Result, Application->Terminated());
   if (Outcome.CannotExecute) return ExitNotStarted;

@@ -17,6 +17,17 @@ TBuiltinAnchors BuiltinAnchors() {
   return Anchors;
 }
 
+std::string BuiltinAnchorsText() {
+  const TBuiltinAnchors Anchors = BuiltinAnchors();
+  std::string Text = "Trusted certificates:";
+  if (Anchors.MachineRoots) return Text + " the machine's roots\n";
+  if (Anchors.Certificates.empty()) return Text + " none readable\n";
+  Text += "\n";
+  for (const TCertificateDescription& Certificate : Anchors.Certificates)
+    Text += "  " + Certificate.Subject + "\n    SHA-256 " + Certificate.Sha256 + "\n";
+  return Text;
+}
+
 std::vector<TCertificateDescription> DescribeCertificates(std::string_view Pem) {
   constexpr std::string_view Begin = "-----BEGIN CERTIFICATE-----", End = "-----END CERTIFICATE-----";
   std::vector<TCertificateDescription> Descriptions;

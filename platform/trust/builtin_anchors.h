@@ -27,6 +27,11 @@ struct TBuiltinAnchors {
 
 TBuiltinAnchors BuiltinAnchors();
 
+// BuiltinAnchors() for a person, as the programs' --version shows it: "Trusted certificates:"
+// then two lines for each, its subject and "SHA-256 <fingerprint>", indented; or the machine's
+// roots, on the same line.
+std::string BuiltinAnchorsText();
+
 // The certificates of a PEM text, in its order. A block that holds no readable certificate
 // is left out, as the signature test leaves it out of its anchors.
 std::vector<TCertificateDescription> DescribeCertificates(std::string_view Pem);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/webupdate_run.h"
@@ -219,7 +221,8 @@ TEST_F(CommandLine, AFetchNamesWhereItEndedAndWarnsOfAStatusThatIsNotSuccess) {
 }
 
 TEST_F(CommandLine, PasswordComesFromTheEnvironment) {
-  Server.Set("/download/version.html", testsupport::BasicAuth("publisher", "s3cret", testsupport::Page("<META NAME=\"zuProduct\" CONTENT=\"P\">\n")));
+  Server.Set("/download/version.html", testsupport::BasicAuth("publisher", "s3cret", testsupport::Page("<META NAME=\"zuProduct\" CONTENT=\"P\">\n"
+                                                                                           "<META NAME=\"zuVersion\" CONTENT=\"2\">\n")));
   const std::string Page = "page --port " + std::to_string(Server.Port()) + " --user publisher 127.0.0.1/download/version.html";
   const TRun Allowed = RunWebUpdate(Page, "WEBUPDATE_PASSWORD=s3cret");
   ASSERT_FALSE(Allowed.Lines.empty());
@@ -227,6 +230,105 @@ TEST_F(CommandLine, PasswordComesFromTheEnvironment) {
   EXPECT_EQ(Allowed.Status, 0);
   for (const auto& Line : Allowed.Lines) EXPECT_EQ(Line.dump().find("s3cret"), std::string::npos) << Line.dump();
   EXPECT_EQ(RunWebUpdate(Page, "WEBUPDATE_PASSWORD=wrong").Lines.back()["ProductName"], "");
+}
+
+// A release check: the signature test's verdict on the downloaded file, and nothing started.
+TEST_F(CommandLine, NoStartGivesTheVerdictOfTheSignatureTestAndStartsNothing) {
+  const std::filesystem::path& Fixtures = trusttest::FixtureFolder();
+  // A signed installer that would leave a mark if it ran.
+  const std::filesystem::path Marker = Folder.File("started");
+  testsupport::WriteFileBytes(Folder.File("installer.sh"), "#!/bin/sh\ntouch '" + Marker.string() + "'\n");
+  ASSERT_EQ(trusttest::RunProgram({"python3", SIGN_APPENDED_SCRIPT, Folder.File("installer.sh").string(),
+                                   Folder.File("signed.sh").string(), "--signer", (Fixtures / "pki/publisher.pem").string(),
+                                   "--key", (Fixtures / "pki/publisher.key").string(), "--chain",
+                                   (Fixtures / "pki/issuing.pem").string()}),
+            0);
+  Server.Set("/signed.html", OfferPage("/signed.sh"));
+  Server.Set("/signed.sh", testsupport::Page(testsupport::ReadFileBytes(Folder.File("signed.sh"))));
+  Server.Set("/untrusted.html", OfferPage("/untrusted.sh"));
+  Server.Set("/untrusted.sh", testsupport::Page(testsupport::ReadFileBytes(Fixtures / "scripts/untrusted.sh")));
+  const std::string Check = "check --no-start --overwrite --trust-store '" + (Fixtures / "anchors.pem").string() + "' " +
+                            Common() + " 127.0.0.1";
+  const struct {
+    std::string Page;
+    int Status;
+    bool Valid;
+    std::string Reason;
+    std::string Signer;
+  } Cases[] = {
+      {"/signed.html", 0, true, "valid", "CN = Test Publisher, O = Updater Tests"},
+      {"/untrusted.html", 4, false, "signer not trusted", "CN = Other Publisher, O = Elsewhere"},
+      {"/download/version.html", 4, false, "no signature", ""},
+  };
+  for (const auto& Case : Cases) {
+    const TRun Run = RunWebUpdate(Check + Case.Page);
+    EXPECT_EQ(Run.Status, Case.Status) << Case.Page << Run.Errors;
+    ASSERT_GE(Run.Lines.size(), 2u) << Case.Page;
+    EXPECT_EQ(EventNames(Run).back(), "OnAfterDownload") << Case.Page;
+    const auto& Verdict = Run.Lines[Run.Lines.size() - 2];
+    EXPECT_EQ(Verdict["file"], Folder.File("setup.bin").string()) << Case.Page;
+    EXPECT_EQ(Verdict["valid"], Case.Valid) << Case.Page;
+    EXPECT_EQ(Verdict["reason"], Case.Reason) << Case.Page;
+    EXPECT_EQ(Verdict["signer"], Case.Signer) << Case.Page;
+    EXPECT_EQ(Run.Lines.back()["TerminateRequested"], false) << Case.Page;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Marker)) << "the installer was started";
+  // The same installer, checked without --no-start, is started: the mark is what a start leaves.
+  EXPECT_EQ(RunWebUpdate("check --no-terminate --overwrite --trust-store '" + (Fixtures / "anchors.pem").string() + "' " +
+                         Common() + " 127.0.0.1/signed.html")
+                .Status,
+            0);
+  for (int Wait = 0; Wait < 100 && !std::filesystem::exists(Marker); ++Wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(std::filesystem::exists(Marker)) << "the signed installer does not leave its mark when started";
+}
+
+TEST_F(CommandLine, NoStartAndNoRunExcludeEachOther) {
+  const TRun Run = RunWebUpdate("check --no-start --no-run " + Common() + " 127.0.0.1/download/version.html");
+  EXPECT_EQ(Run.Status, 2);
+  EXPECT_TRUE(Run.Lines.empty());
+}
+
+// A publisher's check of a page passes only a page the stub can use.
+TEST_F(CommandLine, PageFailsUnlessEveryPageWasReadAndNamesProductAndVersion) {
+  Server.Set("/no-version.html", testsupport::Page("<META NAME=\"zuProduct\" CONTENT=\"Tool\">\n"));
+  Server.Set("/no-product.html", testsupport::Page("<META NAME=\"zuVersion\" CONTENT=\"2.0\">\n"));
+  testsupport::THttpResponse Gone = OfferPage("/setup.bin");
+  Gone.Status = 410;
+  Server.Set("/gone.html", Gone);
+  Server.Set("/to-missing.html", testsupport::Page("<META NAME=\"zuProduct\" CONTENT=\"Tool\">\n"
+                                                   "<META NAME=\"zuVersion\" CONTENT=\"2.0\">\n"
+                                                   "<META NAME=\"zuRedirection\" CONTENT=\"/missing.html\">\n"));
+  Server.Set("/to-offer.html", testsupport::Page("<META NAME=\"zuRedirection\" CONTENT=\"/download/version.html\">\n"));
+  const struct {
+    std::string Page;
+    int Status;
+  } Cases[] = {
+      {"/download/version.html", 0}, {"/to-offer.html", 0},   {"/missing.html", 1},   {"/no-version.html", 1},
+      {"/no-product.html", 1},       {"/gone.html", 1},       {"/to-missing.html", 1},
+  };
+  for (const auto& Case : Cases) {
+    const TRun Run = RunWebUpdate("page --port " + std::to_string(Server.Port()) + " 127.0.0.1" + Case.Page);
+    EXPECT_EQ(Run.Status, Case.Status) << Case.Page << ": " << (Run.Lines.empty() ? "" : Run.Lines.back().dump());
+  }
+  EXPECT_EQ(RunWebUpdate("page --port 1 127.0.0.1/download/version.html").Status, 1);
+}
+
+TEST_F(CommandLine, AnUnknownSubcommandIsNamed) {
+  const TRun Run = RunWebUpdate("bogus");
+  EXPECT_EQ(Run.Status, 2);
+  EXPECT_EQ(Run.Errors, "webupdate: unknown subcommand: bogus (see webupdate --help)\n");
+}
+
+// The defaults built in, as the stub of the same build has them.
+TEST_F(CommandLine, VersionNamesTheSiteAndTheTrustedCertificates) {
+  const TRun Run = RunWebUpdate("--version > '" + Folder.File("version").string() + "'");
+  EXPECT_EQ(Run.Status, 0);
+  const std::string Text = testsupport::ReadFileBytes(Folder.File("version"));
+  EXPECT_TRUE(Text.starts_with("webupdate " UPDATER_VERSION "\nSite: http://" SITE_HOST "/download/version.html\n"))
+      << Text;
+  EXPECT_NE(Text.find("Trusted certificates:"), std::string::npos) << Text;
+  EXPECT_TRUE(Text.ends_with("\n") && !Text.ends_with("\n\n")) << Text;
 }
 
 TEST_F(CommandLine, UsageErrorsExitWithTwoAndOneLine) {

@@ -22,10 +22,7 @@ trap 'stop_background; umount /etc/hosts 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 home=$work/home
-mkdir -p "$home/publish/site" "$home/publish/release" "$work/tmp"
-# The publisher's Windows installer, for the guide to sign.
-python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import make_fixtures; make_fixtures.write_pe(sys.argv[2])' \
-  "$source_tree/tests/trust" "$home/publish/release/setup.exe"
+mkdir -p "$home/publish/site" "$work/tmp"
 
 # The guide's host is this machine, its site the folder the guide lays out.
 host=$(sed -n 's/^host=\([^ ]*\).*/\1/p' "$guide")
@@ -47,9 +44,10 @@ if [ -n "$launcher" ]; then
 fi
 (cd "$source_tree" && env -i "${environment[@]}" bash -euo pipefail "$work/guide.sh") || fail "a command of the guide failed"
 
-# webupdate's check and then the stub each started the installer once, with the page's parameters.
+# webupdate's release check started nothing; the stub started the installer once, with the
+# page's parameters.
 record=$(cat "$home/example-product-install.log" 2>/dev/null || true)
 expected="Example Product 2.0 installer started with: --quiet --lang en US"
-[ "$record" = "$expected"$'\n'"$expected" ] || fail "installer record: $record"
+[ "$record" = "$expected" ] || fail "installer record: $record"
 grep -q '"GET /download/example-setup-2.0.sh HTTP/1.0" 200' "$work/site.log" || fail "site log: $(cat "$work/site.log")"
 echo "PASSED"
