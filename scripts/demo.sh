@@ -4,12 +4,20 @@
 # happened: a picture of the window while the bar moves, what the site offered against the
 # stub's local version, the signature's verdict as the stub saw it, and the installer's own
 # record. Output lands in out/demo/.
-# Usage: scripts/demo.sh [--windows]. With --windows, updater.exe (built with mingw-w64) does
-# the same job under Wine, with a Windows installer signed with osslsigncode.
+# Usage: scripts/demo.sh [--windows] [--refused]. With --windows, updater.exe (built with
+# mingw-w64) does the same job under Wine, with a Windows installer signed with osslsigncode.
+# With --refused, one byte of the signed installer is changed on the site: the demo shows the
+# box the user then sees (a picture of it), that nothing ran, and the stub's exit status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-windows=
-[ "${1:-}" = --windows ] && windows=1
+windows= refused=
+for option in "$@"; do
+  case $option in
+    --windows) windows=1 ;;
+    --refused) refused=1 ;;
+    *) echo "usage: scripts/demo.sh [--windows] [--refused]" >&2; exit 2 ;;
+  esac
+done
 out=$PWD/out/demo
 toolchain=()
 if [ -n "$windows" ]; then
@@ -46,6 +54,11 @@ if [ "${DEMO_INSIDE:-}" != 1 ]; then
   fi
   echo "== Laying out the demo site with a signed demo installer (4 MiB), version 2.0"
   DEMO_INSTALLER_KIB=4096 scripts/demo_site.sh "$out" "$out/keys" 2.0
+  if [ -n "$refused" ]; then
+    echo "== Changing one byte of the signed installer on the site, as an attacker on the way would"
+    python3 -c 'import sys; p=sys.argv[1]; d=bytearray(open(p,"rb").read()); d[0x400]^=1; open(p,"wb").write(d)' \
+      "$out/site/download/$installer"
+  fi
   # Port 80 on a loopback of its own, for root and ordinary users alike.
   DEMO_INSIDE=1 exec unshare --net --map-root-user "$0" "$@"
 fi
@@ -74,6 +87,8 @@ for _ in $(seq 400); do
   sleep 0.05
 done
 import -window root "$out/window.png" || true
+# A refused installer: the box that says so, pictured, then its OK pressed.
+[ -z "$refused" ] || press_ok_on_box "Update software" "$out/refused.png" 60 || echo "no box appeared"
 status=0
 wait_for_exit "$updater_pid" 60 || status=$?
 downloaded=$(find "$downloads" -name "$installer" | head -n 1)
@@ -83,6 +98,7 @@ echo
 echo "== What happened"
 echo "updater exit status: $status"
 echo "the window while the bar moves: $out/window.png"
+[ -z "$refused" ] || echo "the box the user saw at the end: $out/refused.png"
 echo "requests the site answered (request, status, bytes sent):"
 sed 's/^/  /' "$out/site.log"
 echo "what the site offers against the stub's local version (0.0, compared as text):"
@@ -90,13 +106,17 @@ echo "what the site offers against the stub's local version (0.0, compared as te
 # The engine's own decision, with updater's settings; declined, so nothing more is fetched.
 decision=$("${webupdate[@]}" check --decline --local-version 0.0 --version-format string "$page" || true)
 sed -n 's/.*"OnUpdateAvailable","ActualVersion":"\([^"]*\)","NewVersion":"\([^"]*\)".*/  offered \2 against the local \1: newer, so updater took it/p' <<<"$decision"
-grep -q OnNoUpdateFound <<<"$decision" && echo "  not newer than the local version: updater keeps its window open"
+grep -q OnNoUpdateFound <<<"$decision" && echo "  not newer than the local version: updater says so in a box and ends (exit status 4)"
 if [ -n "$downloaded" ]; then
   echo "downloaded: $downloaded ($(stat -c %s "$downloaded") of $installer_size bytes)"
-  echo "its signature, checked against the certificates built into updater:"
-  [ -z "$windows" ] || downloaded="Z:${downloaded//\//\\}"
-  echo "  $("${webupdate[@]}" verify "$downloaded")"
+else
+  # A refused installer is removed once refused; the site's copy is the same file.
+  downloaded=$out/site/download/$installer
+  echo "downloaded, refused and removed again; the site's copy: $downloaded"
 fi
+echo "its signature, checked against the certificates built into updater:"
+[ -z "$windows" ] || downloaded="Z:${downloaded//\//\\}"
+echo "  $("${webupdate[@]}" verify "$downloaded")"
 echo "the installer's own record ($out/installer.log):"
 if [ ! -s "$out/installer.log" ]; then
   echo "  (the installer did not run)"
@@ -107,4 +127,9 @@ elif [ -n "$windows" ]; then
 else
   cat "$out/installer.log"
 fi
-[ "$status" -eq 0 ] && [ -s "$out/installer.log" ]
+if [ -n "$refused" ]; then
+  # Refused by the signature test: exit status 6, and nothing ran.
+  [ "$status" -eq 6 ] && [ ! -s "$out/installer.log" ]
+else
+  [ "$status" -eq 0 ] && [ -s "$out/installer.log" ]
+fi
