@@ -121,16 +121,24 @@ ends_after_box() {
   [ "$status" -eq "$2" ] || fail "exit status $status after OK, not $2"
 }
 
+# is_refused DOWNLOAD MARK PICTURE: a run of the program fetches DOWNLOAD (its path on the
+# site), whose signature the test refuses: the box that says so (saved to PICTURE), exit
+# status 6 after its OK, nothing started (MARK, which a start would make, does not exist),
+# and no folder of the run's left in the temporary folder.
+is_refused() {
+  run_updater "$program"
+  ends_after_box "$3" 6
+  grep -q "GET $1" "$work/site.log" || fail "$1 was never fetched"
+  sleep 1
+  [ ! -e "$2" ] || fail "the tampered $1 was started"
+  [ "$(find "$temp" -maxdepth 1 -name 'run-*')" = "$before" ] || fail "the refused $1 left its folder"
+}
+
 echo "TamperedInstaller"
 python3 -c 'import sys; p=sys.argv[1]; d=bytearray(open(p,"rb").read()); d[0x400]^=1; open(p,"wb").write(d)' \
   "$site/download/demo-setup.exe"
 rm -f "$record"
-run_updater "$program"
-ends_after_box "$artifacts/updater-refused-wine.png" 6
-grep -q 'GET /download/demo-setup.exe' "$work/site.log" || fail "the installer was never fetched"
-sleep 1
-[ ! -e "$record" ] || fail "the tampered installer was started"
-[ "$(find "$temp" -maxdepth 1 -name 'run-*')" = "$before" ] || fail "the refused installer's folder stayed"
+is_refused /download/demo-setup.exe "$record" "$artifacts/updater-refused-wine.png"
 
 echo "VersionNotNewer"
 sed -i 's/"zuVersion" CONTENT="2.0"/"zuVersion" CONTENT="0.0"/' "$site/download/version.html"
@@ -176,12 +184,7 @@ echo "TamperedPackage"
 python3 "$here/../trust/installer_package.py" change-stream "$package" "$work/changed.msi"
 mv "$work/changed.msi" "$package"
 : >"$work/site.log"
-run_updater "$program"
-ends_after_box "$artifacts/updater-refused-package-wine.png" 6
-grep -q 'GET /download/setup.msi' "$work/site.log" || fail "the package was never fetched"
-sleep 1
-[ ! -e "$installed" ] || fail "the tampered package was installed"
-[ "$(find "$temp" -maxdepth 1 -name 'run-*')" = "$before" ] || fail "the refused package's folder stayed"
+is_refused /download/setup.msi "$installed" "$artifacts/updater-refused-package-wine.png"
 kill "$site_pid"
 wait "$site_pid" 2>/dev/null || true
 
