@@ -52,7 +52,7 @@ const std::array<std::u16string, 50> Texts = {
     u"The downloaded update failed the signature check or could not be started.",
     u"Загруженное обновление не прошло проверку цифровой подписи или не может быть запущено.",
     u"La actualización descargada no superó la comprobación de la firma digital o no se pudo iniciar.",
-    u"La mise à jour téléchargée n'a pas réussi la vérification de la signature ou n'a pas pu être lancée.",
+    u"La vérification de la signature de la mise à jour téléchargée a échoué, ou elle n'a pas pu être lancée.",
     u"Das heruntergeladene Update hat die Signaturprüfung nicht bestanden oder konnte nicht gestartet werden.",
     u"For your safety it will be removed. Please contact the software publisher.",
     u"В целях безопасности оно будет удалено. Обратитесь к издателю программы.",

@@ -62,7 +62,7 @@ const std::u16string Expected[5][10] = {
      u"Relancez le programme d'installation plus tard.",
      u"Impossible d'enregistrer la mise à jour téléchargée sur cet ordinateur.",
      u"Vérifiez qu'il reste suffisamment d'espace libre sur le disque, puis relancez le programme d'installation.",
-     u"La mise à jour téléchargée n'a pas réussi la vérification de la signature ou n'a pas pu être lancée.",
+     u"La vérification de la signature de la mise à jour téléchargée a échoué, ou elle n'a pas pu être lancée.",
      u"Pour votre sécurité, elle sera supprimée. Contactez l'éditeur du logiciel."},
     {u"Software-Aktualisierung", u"Update heruntergeladen wird. Warten Sie mal ...",
      u"Ein wichtiges Update konnte nicht vom Server herunterladen.",
