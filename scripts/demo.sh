@@ -10,7 +10,7 @@
 # box the user then sees (a picture of it), that nothing ran, and the stub's exit status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-windows= refused=
+windows='' refused=''
 for option in "$@"; do
   case $option in
     --windows) windows=1 ;;
