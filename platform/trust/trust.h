@@ -1,9 +1,11 @@
 #pragma once
 // Code-signature verification of a downloaded file.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/sys/files.h"
 
@@ -52,5 +54,25 @@ TTrustResult VerifyFileSignature(const sys::TFileHandle& File);
 // self-signed anchor). False with Reason filled when the file cannot be read or holds no
 // certificate; the anchors in force then stay.
 bool UseTrustStoreFile(const std::string& PemPath, std::string& Reason);
+
+// Does Signature, a detached CMS/PKCS#7 SignedData in DER, vouch for exactly the bytes of
+// Content, and was it made by a signer we trust for pages? The signer rules are those of a
+// file's signature: exactly one signer, an accepted digest, a chain to the page anchors, the
+// code-signing usage, an expired signer only with a valid timestamp from while it was good.
+// A signature that carries content of its own is refused. SignedAt: the time of a valid
+// timestamp, else the signing time the signer put among the attributes it signed, else empty.
+// SignedLength: the size of Content.
+TTrustResult VerifyDetachedSignature(std::string_view Content, std::string_view Signature);
+
+// Replaces the anchors that page signatures are checked against, for the rest of the process,
+// by the certificates of a PEM file. Until then they are the anchors of files, whichever are
+// in force. False with Reason filled as for UseTrustStoreFile.
+bool UsePageTrustStoreFile(const std::string& PemPath, std::string& Reason);
+
+using TSha256 = std::array<std::uint8_t, 32>;
+
+// The SHA-256 digest of the open File, read from its start to its end without moving its
+// position; nothing when it cannot be read.
+std::optional<TSha256> FileSha256(const sys::TFileHandle& File);
 
 }  // namespace trust
