@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/update.h"
+#include "app/update_locks.h"
 #include "platform/sys/text.h"
 #include "platform/trust/builtin_anchors.h"
 #include "platform/ui/program_text.h"
@@ -39,7 +40,7 @@ std::u16string HelpText() {
 
 std::u16string AboutText() {
   return std::u16string(ProgramName) + u" " + Utf16(UPDATER_VERSION) + u"\n" + u"Site: " + InformationAddress() +
-         u"\n" + Utf16(trust::BuiltinAnchorsText());
+         u"\n" + Utf16(UpdateLocksText(BuiltinUpdateLocks) + trust::BuiltinAnchorsText());
 }
 
 int AnswerCommandLine(std::span<char* const> Arguments) {

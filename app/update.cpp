@@ -1,5 +1,6 @@
 #include "app/update.h"
 
+#include "app/update_locks.h"
 #include "embedded/resources.h"
 #include "platform/ui/application.h"
 
@@ -107,6 +108,9 @@ TForm18::TForm18(ui::TComponent* AOwner) : ui::TForm(AOwner) {
   WebUpdater->ProductInfo().VersionFormat() = vfString;
   WebUpdater->Options() = {uoRunUpdate, uoTerminate, uoOverwrite};
   WebUpdater->HTTPPort() = 80;
+  WebUpdater->PageSigned() = BuiltinUpdateLocks.PageSigned;
+  WebUpdater->SignedAfter() = BuiltinUpdateLocks.SignedAfter;
+  WebUpdater->MinimumVersion() = BuiltinUpdateLocks.MinimumVersion;
   WebUpdater->OnUpdateAvailable() = [this](ui::TObject* Sender, const std::u16string& ActualVersion,
                                            const std::u16string& NewVersion, bool& CanUpdate) {
     WebUpdaterUpdateAvailable(Sender, ActualVersion, NewVersion, CanUpdate);

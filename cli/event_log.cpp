@@ -2,14 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 
 #include "cli/advice.h"
 #include "platform/inet/inet.h"
 #include "platform/shell/shell.h"
 #include "platform/sys/text.h"
+#include "webupdate/zuLockRules.h"
 
 namespace {
 
@@ -23,21 +22,6 @@ void WriteLine(std::ostream& Out, const ordered_json& Line) {
 }
 
 ordered_json Event(const char* Name) { return ordered_json{{"event", Name}}; }
-
-// Seconds since 1970 (UTC) in ISO 8601: "2020-06-01T12:34:56Z".
-std::string IsoUtcTime(std::int64_t Seconds) {
-  using namespace std::chrono;
-  const sys_seconds Time{seconds{Seconds}};
-  const sys_days Day = floor<days>(Time);
-  const year_month_day Date{Day};
-  const hh_mm_ss<seconds> Clock{Time - Day};
-  char Text[48];
-  std::snprintf(Text, sizeof Text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(Date.year()),
-                static_cast<unsigned>(Date.month()), static_cast<unsigned>(Date.day()),
-                static_cast<int>(Clock.hours().count()), static_cast<int>(Clock.minutes().count()),
-                static_cast<int>(Clock.seconds().count()));
-  return Text;
-}
 
 }  // namespace
 
@@ -55,11 +39,11 @@ void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoi
     Outcome.NoUpdateFound = true;
     WriteLine(Out, Event("OnNoUpdateFound"));
   };
-  Engine.OnCannotExecute() = [&Out, &Outcome](ui::TObject*) {
+  Engine.OnCannotExecute() = [&Out, &Outcome, &Engine](ui::TObject*) {
     Outcome.CannotExecute = true;
     WriteLine(Out, Event("OnCannotExecute"));
     // The engine keeps its verdict to itself; the same tests on the same file give it again.
-    WriteSignatureLine(Out, Utf8(Outcome.FileName), StartVerdict(Outcome.FileName));
+    WriteSignatureLine(Out, Utf8(Outcome.FileName), StartVerdict(Engine, Outcome.FileName));
   };
   Engine.OnDownload() = [&Out, Choices](ui::TObject*, std::int32_t Total, std::int32_t Downloaded) {
     if (!Choices.Progress) return;
@@ -112,9 +96,9 @@ void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoi
   };
 }
 
-trust::TTrustResult StartVerdict(const std::u16string& File) {
+trust::TTrustResult StartVerdict(const TzuWebUpdate& Engine, const std::u16string& File) {
   const shell::TFileToStart Tested(File);
-  return Tested ? trust::VerifyFileSignature(Tested.Tested())
+  return Tested ? Engine.TestUpdateFile(Tested.Tested())
                 : trust::TTrustResult{false, Tested.Refusal(), "", 0, std::nullopt};
 }
 
@@ -140,9 +124,11 @@ void WriteWarningLine(std::ostream& Out, const std::string& Text) { WriteLine(Ou
 
 void WriteSignatureLine(std::ostream& Out, const std::string& File, const trust::TTrustResult& Result) {
   ordered_json Line{{"file", File}, {"valid", Result.Valid}, {"reason", Result.Reason}, {"signer", Result.Signer}};
-  if (Result.SignedAt) Line["signedAt"] = IsoUtcTime(*Result.SignedAt);
+  if (Result.SignedAt) Line["signedAt"] = UtcTimeText(*Result.SignedAt);
   WriteLine(Out, Line);
 }
+
+void WriteRefusalLine(std::ostream& Out, const std::string& Reason) { WriteLine(Out, ordered_json{{"refused", Reason}}); }
 
 void WriteResultLine(TzuWebUpdate& Engine, std::ostream& Out, bool Result, bool TerminateRequested) {
   WriteLine(Out, ordered_json{

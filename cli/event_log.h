@@ -36,9 +36,10 @@ void AttachEventLog(TzuWebUpdate& Engine, std::ostream& Out, const TEventLogChoi
 // (which must outlive the requests) is set when a request failed or ended without a 2xx status.
 void AttachFetchLog(std::ostream& Out, bool& AnyUnsuccessful);
 
-// What the engine's signature test says of the downloaded File when it is about to start it:
-// whether the file may be started at all (its type, its owner), then its signature.
-trust::TTrustResult StartVerdict(const std::u16string& File);
+// What Engine's test says of the downloaded File when it is about to start it: whether the
+// file may be started at all (its type, its owner), then the page's digest, the signature and
+// the signing-time floor.
+trust::TTrustResult StartVerdict(const TzuWebUpdate& Engine, const std::u16string& File);
 
 // {"warning": Text}: something the engine takes as written that is rarely what a publisher means.
 void WriteWarningLine(std::ostream& Out, const std::string& Text);
@@ -46,6 +47,9 @@ void WriteWarningLine(std::ostream& Out, const std::string& Text);
 // The signature test's verdict on File: {"file", "valid", "reason", "signer"}, and "signedAt"
 // (ISO 8601, UTC: "2020-06-01T12:34:56Z") when a valid timestamp vouches for the signing time.
 void WriteSignatureLine(std::ostream& Out, const std::string& File, const trust::TTrustResult& Result);
+
+// {"refused": Reason}: why the engine refused a page or the offered version for a lock.
+void WriteRefusalLine(std::ostream& Out, const std::string& Reason);
 
 // The closing line: the result and what the engine read from the page.
 void WriteResultLine(TzuWebUpdate& Engine, std::ostream& Out, bool Result, bool TerminateRequested);

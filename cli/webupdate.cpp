@@ -7,17 +7,22 @@
 #include <initializer_list>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "app/site_address.h"
+#include "app/update_locks.h"
 #include "cli/advice.h"
 #include "cli/event_log.h"
+#include "cli/page_maker.h"
+#include "cli/page_signing.h"
 #include "platform/sys/files.h"
 #include "platform/sys/text.h"
 #include "platform/trust/builtin_anchors.h"
 #include "platform/trust/trust.h"
 #include "platform/ui/application.h"
+#include "webupdate/zuLockRules.h"
 #include "webupdate/zuWebUpdate.h"
 
 namespace {
@@ -83,6 +88,74 @@ void ApplyConnectionOptions(TzuWebUpdate& Engine, const TConnectionOptions& Opti
   Engine.Password() = Password != nullptr ? sys::Utf8ToUtf16(Password) : u"";
 }
 
+// The locks of the stub, asked for one by one.
+struct TLockOptions {
+  std::string PageTrustStore;
+  std::string SignedAfter;
+  std::string MinimumVersion;
+};
+
+void AddLockOptions(CLI::App& Command, TLockOptions& Options, bool WithVersionFloor) {
+  Command.add_option("--page-trust-store", Options.PageTrustStore,
+                     "read only pages that come with a valid signature (the page's address with .sig "
+                     "appended) by a signer under this PEM file's certificates, the last of them naming the "
+                     "installer's SHA-256 (zuSHA256), as a stub built with UpdatePageSigned does")
+      ->check(CLI::ExistingFile);
+  Command.add_option("--signed-after", Options.SignedAfter,
+                     "UTC time (YYYY-MM-DD or YYYY-MM-DDThh:mm:ssZ): start only an installer whose signature "
+                     "carries a trusted signing time at or after it, and with --page-trust-store read only pages "
+                     "signed at or after it (UpdateSignedAfter)");
+  if (WithVersionFloor)
+    Command.add_option("--minimum-version", Options.MinimumVersion,
+                       "refuse an offered version older than this one, as not newer (UpdateMinimumVersion)");
+}
+
+// False (and a message) when an option cannot be used.
+bool ApplyLockOptions(TzuWebUpdate& Engine, const TLockOptions& Options) {
+  if (!Options.SignedAfter.empty()) {
+    Engine.SignedAfter() = ParseUtcTime(Options.SignedAfter);
+    if (!Engine.SignedAfter()) {
+      std::cerr << "webupdate: --signed-after: not a UTC date or time (YYYY-MM-DD or YYYY-MM-DDThh:mm:ssZ): "
+                << Options.SignedAfter << '\n';
+      return false;
+    }
+  }
+  Engine.MinimumVersion() = sys::Utf8ToUtf16(Options.MinimumVersion);
+  if (Options.PageTrustStore.empty()) return true;
+  std::string Reason;
+  if (!trust::UsePageTrustStoreFile(Options.PageTrustStore, Reason)) {
+    std::cerr << "webupdate: cannot use page trust store " << Options.PageTrustStore << ": " << Reason << '\n';
+    return false;
+  }
+  Engine.PageSigned() = true;
+  return true;
+}
+
+// Writes the information page for Installer to Output; the exit status.
+int MakePage(const TPageFields& Fields, const std::string& Installer, const std::string& Output) {
+  const sys::TFileHandle File = sys::OpenForReading(sys::Utf8ToUtf16(Installer));
+  const std::optional<trust::TSha256> Digest = File ? trust::FileSha256(File) : std::nullopt;
+  if (!Digest) {
+    std::cerr << "webupdate: make-page: cannot read " << Installer << '\n';
+    return ExitFalse;
+  }
+  std::string Reason;
+  const std::string Page = InfoPageText(Fields, Sha256Text(*Digest), Reason);
+  if (Page.empty()) {
+    std::cerr << "webupdate: make-page: " << Reason << '\n';
+    return ExitUsage;
+  }
+  try {
+    sys::TOutputFile Written(sys::Utf8ToUtf16(Output), sys::TOutputFile::ReplaceExisting);
+    Written.Write(Page.data(), Page.size());
+    Written.Close();
+  } catch (const sys::TFileError& Error) {
+    std::cerr << "webupdate: make-page: cannot write " << Output << ": " << Error.what() << '\n';
+    return ExitFalse;
+  }
+  return ExitTrue;
+}
+
 // Loads the trust anchors of --trust-store; false (and a message) when that fails.
 bool ApplyTrustStore(const std::string& Path) {
   std::string Reason;
@@ -101,10 +174,10 @@ std::string UnknownSubcommand(int argc, char** argv, std::initializer_list<const
 }
 
 // The program's version and the defaults built into it: the site the stub of the same build
-// reads and the certificates whose signatures it accepts.
+// reads, its locks and the certificates whose signatures it accepts.
 std::string VersionAnswer() {
   std::string Text = "webupdate " UPDATER_VERSION "\nSite: " + sys::Utf16ToUtf8(InformationAddress()) + "\n" +
-                     trust::BuiltinAnchorsText();
+                     UpdateLocksText(BuiltinUpdateLocks) + trust::BuiltinAnchorsText();
   Text.pop_back();  // CLI11 ends the answer with a line break of its own
   return Text;
 }
@@ -127,6 +200,9 @@ int main(int argc, char** argv) {
                        "print the program's version, the site and the certificates built in, and end");
 
   TConnectionOptions Connection;
+  TLockOptions Locks;
+  TPageFields PageFields;
+  std::string Installer, PageOutput;
   std::string URL, LocalVersion = "1.0", TargetFolder, TrustStore, VerifyFile;
   std::string VersionFormat = "standard";
   bool Overwrite = false, NoRun = false, NoStart = false, NoTerminate = false;
@@ -163,11 +239,29 @@ int main(int argc, char** argv) {
                   "OK is chosen (needs a display); without it the dialog is declined");
   Check->add_option("--trust-store", TrustStore, "PEM file of the certificates to trust instead of the built-in ones")
       ->check(CLI::ExistingFile);
+  AddLockOptions(*Check, Locks, true);
 
   CLI::App* Page = App.add_subcommand(
       "page", "Read an information page (following its redirections) and print what the engine found in it.");
   Page->add_option("URL", URL, "address of the information page")->required();
   AddConnectionOptions(*Page, Connection);
+  AddLockOptions(*Page, Locks, false);
+
+  CLI::App* MakePageCommand = App.add_subcommand(
+      "make-page", "Write the information page for an installer: its fields as META tags, and the installer's "
+                   "SHA-256 (zuSHA256), which ties the page to this one file.");
+  MakePageCommand->add_option("INSTALLER", Installer, "the installer the page offers")->required()->check(CLI::ExistingFile);
+  MakePageCommand->add_option("-o,--output", PageOutput, "the page file to write (replaced if it exists)")->required();
+  MakePageCommand->add_option("--product", PageFields.Product, "product name (zuProduct)")->required();
+  MakePageCommand->add_option("--version", PageFields.Version, "offered version (zuVersion)")->required();
+  MakePageCommand->add_option("--download", PageFields.Download,
+                              "the installer's address, full or a path on the site (zuDownload)")->required();
+  MakePageCommand->add_option("--client-file", PageFields.ClientFile,
+                              "the name the stub stores the installer under (zuClientSideName)")->required();
+  MakePageCommand->add_option("--run-parameters", PageFields.RunParameters,
+                              "parameters the installer is started with (zuRunParameters)");
+  MakePageCommand->add_option("--author", PageFields.Author, "author (zuAuthor)");
+  MakePageCommand->add_option("--email", PageFields.EMail, "contact address (zuEmail)");
 
   CLI::App* VerifyCommand = App.add_subcommand(
       "verify", "Check that an installer carries a valid signature from a trusted signer, as the engine "
@@ -179,7 +273,21 @@ int main(int argc, char** argv) {
       ->add_option("--trust-store", TrustStore, "PEM file of the certificates to trust instead of the built-in ones")
       ->check(CLI::ExistingFile);
 
-  if (const std::string Word = UnknownSubcommand(argc, argv, {Check, Page, VerifyCommand}); !Word.empty()) {
+  std::string PageToSign, SignKey, SignCertificate, SignChain;
+  CLI::App* SignPageCommand = App.add_subcommand(
+      "sign-page", "Sign an information page: writes PAGE.sig, the detached signature (CMS, DER) over the page's "
+                   "exact bytes that a stub built with UpdatePageSigned asks for. Publish both unchanged.");
+  SignPageCommand->add_option("PAGE", PageToSign, "the page file")->required()->check(CLI::ExistingFile);
+  SignPageCommand->add_option("--key", SignKey, "the signer's private key (PEM)")->required()->check(CLI::ExistingFile);
+  SignPageCommand->add_option("--cert", SignCertificate, "the signer's certificate (PEM), with the code-signing usage")
+      ->required()
+      ->check(CLI::ExistingFile);
+  SignPageCommand->add_option("--chain", SignChain, "certificates between the signer and the anchor (PEM)")
+      ->check(CLI::ExistingFile);
+
+  if (const std::string Word =
+          UnknownSubcommand(argc, argv, {Check, Page, VerifyCommand, MakePageCommand, SignPageCommand});
+      !Word.empty()) {
     std::cerr << "webupdate: unknown subcommand: " << Word << " (see webupdate --help)\n";
     return ExitUsage;
   }
@@ -198,6 +306,13 @@ int main(int argc, char** argv) {
 
   if (!ApplyTrustStore(TrustStore)) return ExitUsage;
   if (VerifyCommand->parsed()) return Verify(VerifyFile);
+  if (MakePageCommand->parsed()) return MakePage(PageFields, Installer, PageOutput);
+  if (SignPageCommand->parsed()) {
+    std::string Reason;
+    if (SignPage(PageToSign, SignKey, SignCertificate, SignChain, Reason)) return ExitTrue;
+    std::cerr << "webupdate: sign-page: " << Reason << '\n';
+    return ExitFalse;
+  }
 
   // Only the information dialog needs the desktop; everything else runs without a display.
   const bool Desktop = Check->parsed() && Choices.ShowInfo;
@@ -211,6 +326,7 @@ int main(int argc, char** argv) {
   TzuWebUpdate Engine(nullptr);
   Engine.ProductInfo().SetURL(sys::Utf8ToUtf16(URL));
   ApplyConnectionOptions(Engine, Connection);
+  if (!ApplyLockOptions(Engine, Locks)) return ExitUsage;
 
   for (const std::string& Warning : CommandAddressWarnings(URL, Connection.Port)) WriteWarningLine(std::cout, Warning);
   bool AnyFetchUnsuccessful = false;
@@ -234,11 +350,13 @@ int main(int argc, char** argv) {
     AttachEventLog(Engine, std::cout, Choices, Outcome);
     Result = Engine.CheckForAnUpdate();
     if (NoStart && Result && !Outcome.FileName.empty()) {
-      const trust::TTrustResult Verdict = StartVerdict(Outcome.FileName);
+      const trust::TTrustResult Verdict = StartVerdict(Engine, Outcome.FileName);
       WriteSignatureLine(std::cout, sys::Utf16ToUtf8(Outcome.FileName), Verdict);
       Outcome.CannotExecute = !Verdict.Valid;
     }
   }
+  // The file's refusal has its verdict line; a page's or a version's is told here.
+  if (!Engine.Refusal().empty() && !Outcome.CannotExecute) WriteRefusalLine(std::cout, Engine.Refusal());
   WriteResultLine(Engine, std::cout, Result, Application->Terminated());
   if (Outcome.CannotExecute) return ExitNotStarted;
   if (Outcome.NoUpdateFound) return ExitNoNewerVersion;

@@ -1,9 +1,14 @@
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/shell/shell.h"
 #include "platform/sys/files.h"
 #include "platform/trust/trust.h"
+#include "platform/sys/text.h"
 #include "platform/ui/application.h"
+#include "webupdate/zuLockRules.h"
 #include "webupdate/zuWebUpdate.h"
 
 std::u16string TzuWebUpdate::GetClientFilePath() {
@@ -52,6 +57,27 @@ void TzuWebUpdate::DownloadUpdate() {
   if (!FDownloadResult) DiscardDownload();
 }
 
+trust::TTrustResult TzuWebUpdate::TestUpdateFile(const sys::TFileHandle& File) const {
+  const auto Refused = [](std::string Reason) { return trust::TTrustResult{false, std::move(Reason), "", 0, std::nullopt}; };
+  // The digest first: a file the page does not name is refused whoever signed it, so an old
+  // signed installer cannot be paired with the current page.
+  if (!FSha256.empty()) {
+    const std::optional<trust::TSha256> Named = ReadSha256(FSha256);
+    if (!Named) return Refused("the page's digest " + sys::Utf16ToUtf8(FSha256) + " is not a SHA-256 digest");
+    const std::optional<trust::TSha256> Found = trust::FileSha256(File);
+    if (!Found) return Refused("cannot read the file");
+    if (*Found != *Named) return Refused("SHA-256 " + Sha256Text(*Found) + " differs from the page's " + Sha256Text(*Named));
+  }
+  trust::TTrustResult Result = trust::VerifyFileSignature(File);
+  if (Result.Valid && FSignedAfter) {
+    if (std::string Refusal = SigningTimeRefusal(Result.SignedAt, *FSignedAfter); !Refusal.empty()) {
+      Result.Valid = false;
+      Result.Reason = std::move(Refusal);
+    }
+  }
+  return Result;
+}
+
 void TzuWebUpdate::LaunchUpdate() {
   if (!FOptions.Contains(uoRunUpdate)) {
     FRunFolder.Keep();  // the file is the host's now
@@ -63,7 +89,9 @@ void TzuWebUpdate::LaunchUpdate() {
     // change, or for a program the private copy that then runs. The installer works in its
     // own folder, never in ours (a download folder holds whatever any page dropped there).
     shell::TFileToStart File(FFileName);
-    const trust::TTrustResult Trust = File ? trust::VerifyFileSignature(File.Tested()) : trust::TTrustResult{};
+    const trust::TTrustResult Trust =
+        File ? TestUpdateFile(File.Tested()) : trust::TTrustResult{false, File.Refusal(), "", 0, std::nullopt};
+    if (!Trust.Valid) FRefusal = Trust.Reason;
     if (Trust.Valid)
       Result = shell::StartFile(ui::Application().MainFormHandle(), u"open", FFileName, FRunParameters,
                                 sys::FolderOf(FFileName), shell::ShowNormal, &File, Trust.SignedLength);

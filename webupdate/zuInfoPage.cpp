@@ -1,5 +1,12 @@
 #include "webupdate/zuWebUpdate.h"
 
+#include <string>
+#include <utility>
+
+#include "platform/sys/text.h"
+#include "platform/trust/trust.h"
+#include "webupdate/zuLockRules.h"
+
 namespace {
 
 // Pages that redirect to themselves or to each other must not keep a check going for ever.
@@ -7,14 +14,19 @@ constexpr int MaxInfoPages = 10;
 
 }  // namespace
 
+void TzuWebUpdate::ClearOfferedFields() {
+  FProductVersion.clear();
+  FUpdateURL.clear();
+  FAuthor.clear();
+  FEMail.clear();
+  FProductName.clear();
+  FRunParameters.clear();
+  FSha256.clear();
+}
+
 void TzuWebUpdate::GetInfo() {
   for (int Page = 1;; ++Page) {
-    FProductVersion.clear();
-    FUpdateURL.clear();
-    FAuthor.clear();
-    FEMail.clear();
-    FProductName.clear();
-    FRunParameters.clear();
+    ClearOfferedFields();
     if (Page > MaxInfoPages) {
       FDownloadResult = false;
       return;
@@ -22,9 +34,47 @@ void TzuWebUpdate::GetInfo() {
     const std::u16string Address = FRedirectionURL.empty() ? FProductInfo->URL() : FRedirectionURL;
     Transfer(Address, FUserName, FPassword, false, false, u"");
     if (!FDownloadResult) return;
+    if (FPageSigned && !PageSignatureHolds(Address)) {
+      FDownloadResult = false;
+      return;
+    }
     ParseInfo();
-    if (FRedirectionURL.empty()) return;
+    if (FRedirectionURL.empty()) {
+      if (!LastPageAccepted()) {
+        ClearOfferedFields();
+        FDownloadResult = false;
+      }
+      return;
+    }
   }
+}
+
+bool TzuWebUpdate::PageSignatureHolds(const std::u16string& Address) {
+  const std::string Page = std::move(FReceived);
+  FFetchingSignature = true;
+  Transfer(Address + u".sig", FUserName, FPassword, false, false, u"");
+  FFetchingSignature = false;
+  const std::string Where = sys::Utf16ToUtf8(Address);
+  if (!FDownloadResult) {
+    FRefusal = "page " + Where + ": its signature " + Where + ".sig could not be fetched";
+    return false;
+  }
+  const trust::TTrustResult Signature = trust::VerifyDetachedSignature(Page, FReceived);
+  std::string Refusal = Signature.Valid ? "" : Signature.Reason;
+  if (Refusal.empty() && FSignedAfter) Refusal = SigningTimeRefusal(Signature.SignedAt, *FSignedAfter);
+  if (!Refusal.empty()) FRefusal = "page " + Where + ": signature refused: " + Refusal;
+  return Refusal.empty();
+}
+
+bool TzuWebUpdate::LastPageAccepted() {
+  // A signed page vouches for the file only by naming its digest: without one, any old
+  // installer the publisher ever signed would do.
+  if (FPageSigned && !ReadSha256(FSha256)) {
+    FRefusal = "the signed page names no SHA-256 digest of the update file (" + sys::Utf16ToUtf8(FTagInfo->Sha256()) +
+               ")";
+    return false;
+  }
+  return true;
 }
 
 void TzuWebUpdate::ParseInfo() {
@@ -37,6 +87,7 @@ void TzuWebUpdate::ParseInfo() {
       {&TzuTagInfo::Version, FProductVersion},      {&TzuTagInfo::Author, FAuthor},
       {&TzuTagInfo::Email, FEMail},                 {&TzuTagInfo::Download, FUpdateURL},
       {&TzuTagInfo::Redirection, FRedirectionURL},  {&TzuTagInfo::RunParameters, FRunParameters},
+      {&TzuTagInfo::Sha256, FSha256},
   };
   for (const auto& PageField : PageFields) PageField.Field.clear();
 

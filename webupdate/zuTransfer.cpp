@@ -82,6 +82,7 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
     }
 
     std::u16string Gathered;
+    FReceived.clear();
     if (FDownloadResult || !RequireSize) {
       if (FDownloadResult && !sys::TryReadInteger(LengthBuffer.get(), FFileSize))
         throw std::invalid_argument("Content-Length is not an integer");
@@ -112,7 +113,10 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
           File->Write(Chunk, FDownloadSize);
         } else {
           if (FDownloadedSize + FDownloadSize > MaxPageBytes) throw std::length_error("information page too large");
-          sys::AppendAnsiText(Gathered, Chunk, FDownloadSize);
+          // The bytes as received are what a page's signature vouches for; a signature is
+          // nothing but bytes.
+          if (FPageSigned) FReceived.append(Chunk, FDownloadSize);
+          if (!FFetchingSignature) sys::AppendAnsiText(Gathered, Chunk, FDownloadSize);
         }
         FDownloadedSize += FDownloadSize;
         DoDownload();
@@ -131,7 +135,7 @@ void TzuWebUpdate::Transfer(const std::u16string& URL, const std::u16string& Use
 
     if (!FDownloadResult) {
       DoDownloadError();
-    } else if (!ToFile) {
+    } else if (!ToFile && !FFetchingSignature) {
       FInfo->Clear();
       FInfo->SetText(Gathered);
     }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/sys/text.h"
+#include "webupdate/zuLockRules.h"
 #include "webupdate/zuVersionRules.h"
 #include "webupdate/zuWebUpdateInfo.h"
 
@@ -41,7 +43,8 @@ TzuTagInfo::TzuTagInfo()
       FProductName(u"zuProduct"),
       FRedirection(u"zuRedirection"),
       FRunParameters(u"zuRunParameters"),
-      FVersion(u"zuVersion") {}
+      FVersion(u"zuVersion"),
+      FSha256(u"zuSHA256") {}
 
 TzuInfoCaption::TzuInfoCaption()
     : FOk(u"&OK"), FCancel(u"&Cancel"), FCheckforUpdate(u"C&heck for updates in the future") {}
@@ -87,6 +90,7 @@ void TzuWebUpdate::DoCannotStore() { Fire(FOnCannotStore, this); }
 bool TzuWebUpdate::CheckForAnUpdate() {
   if (FActive) return false;
   const TActiveScope Checking(FActive);
+  FRefusal.clear();
   FRedirectionURL.clear();
   DoBeforeGetInfo();
   GetInfo();
@@ -110,13 +114,22 @@ bool TzuWebUpdate::CheckForAnUpdate() {
 bool TzuWebUpdate::ReadInfoPage() {
   if (FActive) return false;
   const TActiveScope Checking(FActive);
+  FRefusal.clear();
   FRedirectionURL.clear();
   GetInfo();
   return FDownloadResult;
 }
 
 bool TzuWebUpdate::IsNewerVersion() {
-  const bool Newer = IsNewerVersionText(FProductInfo->Version(), FProductVersion, FProductInfo->VersionFormat());
+  const TzuVersionFormat Format = FProductInfo->VersionFormat();
+  bool Newer = IsNewerVersionText(FProductInfo->Version(), FProductVersion, Format);
+  // A network that answers for the site could otherwise offer an old release whose
+  // installer was validly signed then and is vulnerable now.
+  if (Newer && !FMinimumVersion.empty() && IsNewerVersionText(FProductVersion, FMinimumVersion, Format)) {
+    Newer = false;
+    FRefusal = "version " + sys::Utf16ToUtf8(FProductVersion) + " is older than the minimum version " +
+               sys::Utf16ToUtf8(FMinimumVersion);
+  }
   if (!Newer) DoNoUpdateFound();
   return Newer;
 }

@@ -7,10 +7,12 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/sys/files.h"
+#include "platform/trust/trust.h"
 #include "platform/ui/component.h"
 #include "platform/ui/string_list.h"
 #include "webupdate/zuTextRules.h"
@@ -70,6 +72,7 @@ class TzuTagInfo {
   std::u16string& Redirection() { return FRedirection; }
   std::u16string& RunParameters() { return FRunParameters; }
   std::u16string& Version() { return FVersion; }
+  std::u16string& Sha256() { return FSha256; }
 
  private:
   std::u16string FAuthor;
@@ -80,6 +83,7 @@ class TzuTagInfo {
   std::u16string FRedirection;
   std::u16string FRunParameters;
   std::u16string FVersion;
+  std::u16string FSha256;
 };
 
 // Captions of the information dialog.
@@ -152,6 +156,26 @@ class TzuWebUpdate : public ui::TComponent {
   TDownloadEvent& OnDownload() { return FOnDownload; }
   ui::TNotifyEvent& OnDownloadError() { return FOnDownloadError; }
 
+  // Locks for a site whose page comes over plain HTTP, where the network may answer instead
+  // of the site; all off by default, and off they change nothing a check does.
+  // Every information page, each of a redirection chain, must come with a valid detached
+  // signature at its address with ".sig" appended, and the last one must name the update
+  // file's digest; a page that fails ends the check as an unreadable page does.
+  bool& PageSigned() { return FPageSigned; }
+  // Seconds since 1970 (UTC): an update file starts only when its signature carries a trusted
+  // signing time at or after it, and with PageSigned a page is read only when so signed.
+  std::optional<std::int64_t>& SignedAfter() { return FSignedAfter; }
+  // An offered version older than this one, by VersionFormat, counts as not newer.
+  std::u16string& MinimumVersion() { return FMinimumVersion; }
+  // Why the last check refused a page, the offered version or the update file for one of
+  // the locks or the signature test; empty when it refused none.
+  const std::string& Refusal() const { return FRefusal; }
+
+  // The test a downloaded update file must pass before it is started, on the open File that
+  // would be started: the digest the page names (zuSHA256, honoured whenever present), the
+  // signature, and SignedAfter.
+  trust::TTrustResult TestUpdateFile(const sys::TFileHandle& File) const;
+
   // What the last check read from the information page.
   const std::u16string& ProductVersion() const { return FProductVersion; }
   const std::u16string& UpdateURL() const { return FUpdateURL; }
@@ -161,6 +185,7 @@ class TzuWebUpdate : public ui::TComponent {
   const std::u16string& EMail() const { return FEMail; }
   const std::u16string& ProductName() const { return FProductName; }
   const std::u16string& RunParameters() const { return FRunParameters; }
+  const std::u16string& Sha256() const { return FSha256; }
   bool Active() const { return FActive; }
 
  protected:
@@ -181,7 +206,14 @@ class TzuWebUpdate : public ui::TComponent {
   void Transfer(const std::u16string& URL, const std::u16string& UserName, const std::u16string& Password,
                 bool RequireSize, bool ToFile, const std::u16string& FileName);
   void GetInfo();
+  // Empties what a page offers: all page fields but the client file name and the redirection.
+  void ClearOfferedFields();
   void ParseInfo();
+  // With PageSigned: does the page just fetched from Address come with a valid signature of
+  // its own? Sets FRefusal when it does not.
+  bool PageSignatureHolds(const std::u16string& Address);
+  // The locks on the page a chain ended at; sets FRefusal when they refuse it.
+  bool LastPageAccepted();
   bool IsNewerVersion();
   void DownloadUpdate();
   void LaunchUpdate();
@@ -224,6 +256,7 @@ class TzuWebUpdate : public ui::TComponent {
   std::u16string FEMail;
   std::u16string FProductName;
   std::u16string FRunParameters;
+  std::u16string FSha256;
   bool FDownloadResult = false;
   std::int32_t FFileSize = 0;
   std::uint32_t FDownloadSize = 0;
@@ -233,4 +266,10 @@ class TzuWebUpdate : public ui::TComponent {
   sys::TRunFolder FRunFolder;     // this check's folder when the target folder is not used
   bool FReplaceExisting = false;  // the download may replace what has its name
   bool FCreatedFile = false;      // the download's file was created by this check
+  bool FPageSigned = false;
+  std::optional<std::int64_t> FSignedAfter;
+  std::u16string FMinimumVersion;
+  std::string FRefusal;
+  std::string FReceived;            // the raw bytes of the last body fetched into memory
+  bool FFetchingSignature = false;  // the body fetched is a page's signature, not a page
 };

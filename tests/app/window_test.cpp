@@ -4,12 +4,15 @@
 #include <tuple>
 
 #include "app/update.h"
+#include "app/update_locks.h"
 #include "platform/ui/application.h"
 #include "platform/ui/headless/headless.h"
 #include "tests/support/http_server.h"
 
 // The window tests look for their site on this machine.
 const char16_t UpdateSiteHost[] = u"127.0.0.1";
+// ... built without locks.
+const TUpdateLocks BuiltinUpdateLocks{};
 
 namespace {
 

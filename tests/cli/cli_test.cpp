@@ -365,3 +365,112 @@ TEST_F(CommandLine, VerifyReportsTheTimeATimestampVouchesFor) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Refusal(const TRun& Run) {
+  for (const auto& Line : Run.Lines)
+    if (Line.contains("refused")) return Line["refused"];
+  return "";
+}
+
+// A publisher makes the page for a signed installer and signs it; a check with the stub's
+// locks accepts the site, and refuses each thing the network could change.
+TEST_F(CommandLine, APublisherMakesAndSignsAPageThatALockedCheckAccepts) {
+  const std::filesystem::path& Fixtures = trusttest::FixtureFolder();
+  const std::string Pki = (Fixtures / "pki").string();
+  testsupport::WriteFileBytes(Folder.File("installer.sh"), "#!/bin/sh\nexit 0\n");
+  ASSERT_EQ(trusttest::RunProgram({"python3", SIGN_APPENDED_SCRIPT, Folder.File("installer.sh").string(),
+                                   Folder.File("signed.sh").string(), "--signer", Pki + "/publisher.pem", "--key",
+                                   Pki + "/publisher.key", "--chain", Pki + "/issuing.pem"}),
+            0);
+  const std::string Page = Folder.File("version.html").string();
+  const TRun Made = RunWebUpdate("make-page '" + Folder.File("signed.sh").string() + "' -o '" + Page +
+                                 "' --product Tool --version 2.0 --download /signed.sh --client-file setup.sh "
+                                 "--run-parameters '/S /D=x'");
+  ASSERT_EQ(Made.Status, 0) << Made.Errors;
+  ASSERT_EQ(trusttest::RunProgram({"sh", "-c", "sha256sum '" + Folder.File("signed.sh").string() + "' > '" +
+                                                   Folder.File("digest").string() + "'"}),
+            0);
+  const std::string Digest = testsupport::ReadFileBytes(Folder.File("digest")).substr(0, 64);
+  EXPECT_EQ(testsupport::ReadFileBytes(Page),
+            "<html><head>\n"
+            "<META NAME=\"zuProduct\" CONTENT=\"Tool\">\n"
+            "<META NAME=\"zuVersion\" CONTENT=\"2.0\">\n"
+            "<META NAME=\"zuDownload\" CONTENT=\"/signed.sh\">\n"
+            "<META NAME=\"zuClientSideName\" CONTENT=\"setup.sh\">\n"
+            "<META NAME=\"zuRunParameters\" CONTENT=\"/S /D=x\">\n"
+            "<META NAME=\"zuSHA256\" CONTENT=\"" + Digest + "\">\n"
+            "</head><body></body></html>\n");
+  const TRun Signed = RunWebUpdate("sign-page '" + Page + "' --key '" + Pki + "/publisher.key' --cert '" + Pki +
+                                   "/publisher.pem' --chain '" + Pki + "/issuing.pem'");
+  ASSERT_EQ(Signed.Status, 0) << Signed.Errors;
+  const std::string PageBytes = testsupport::ReadFileBytes(Page);
+  Server.Set("/download/version.html", testsupport::Page(PageBytes));
+  Server.Set("/download/version.html.sig", testsupport::Page(testsupport::ReadFileBytes(Page + ".sig")));
+  Server.Set("/signed.sh", testsupport::Page(testsupport::ReadFileBytes(Folder.File("signed.sh"))));
+
+  const std::string Anchors = "'" + (Fixtures / "anchors.pem").string() + "'";
+  const std::string Locked = "--trust-store " + Anchors + " --page-trust-store " + Anchors + " " + Common() + " ";
+  const std::string Site = " 127.0.0.1/download/version.html";
+  const TRun Accepted = RunWebUpdate("check --no-start --overwrite " + Locked + Site);
+  EXPECT_EQ(Accepted.Status, 0) << Accepted.Errors;
+  EXPECT_EQ(Refusal(Accepted), "");
+  EXPECT_EQ(RunWebUpdate("page " + Locked + Site).Status, 0);
+
+  // What the network could do, and what each check says of it.
+  struct {
+    const char* What;
+    std::string Arguments;
+    std::string Served;  // the page served instead, when not empty
+    int Status;
+    std::string Refused;
+  } Cases[] = {
+      {"parameters changed", "check --no-start --overwrite " + Locked + Site,
+       std::string(PageBytes).replace(PageBytes.find("/S /D=x"), 7, "/S /D=y"), 1, "signature refused"},
+      {"page of the locked check", "page " + Locked + Site,
+       std::string(PageBytes).replace(PageBytes.find("/S /D=x"), 7, "/S /D=y"), 1, "signature refused"},
+      {"version below the floor", "check --no-start --overwrite --minimum-version 2.1 " + Locked + Site, "", 3,
+       "version 2.0 is older than the minimum version 2.1"},
+      {"page signed before the floor", "page --signed-after 2100-01-01 " + Locked + Site, "", 1,
+       ", before 2100-01-01T00:00:00Z"},
+  };
+  for (const auto& Case : Cases) {
+    Server.Set("/download/version.html", testsupport::Page(Case.Served.empty() ? PageBytes : Case.Served));
+    const TRun Run = RunWebUpdate(Case.Arguments);
+    EXPECT_EQ(Run.Status, Case.Status) << Case.What << Run.Errors;
+    EXPECT_NE(Refusal(Run).find(Case.Refused), std::string::npos) << Case.What << ": " << Refusal(Run);
+  }
+  Server.Set("/download/version.html", testsupport::Page(PageBytes));
+
+  // An installer the page does not name: refused before the signature test, which would pass it.
+  testsupport::WriteFileBytes(Folder.File("older.sh"), "#!/bin/sh\n# older\nexit 0\n");
+  ASSERT_EQ(trusttest::RunProgram({"python3", SIGN_APPENDED_SCRIPT, Folder.File("older.sh").string(),
+                                   Folder.File("older-signed.sh").string(), "--signer", Pki + "/publisher.pem", "--key",
+                                   Pki + "/publisher.key", "--chain", Pki + "/issuing.pem"}),
+            0);
+  Server.Set("/signed.sh", testsupport::Page(testsupport::ReadFileBytes(Folder.File("older-signed.sh"))));
+  const TRun Swapped = RunWebUpdate("check --no-start --overwrite " + Locked + Site);
+  EXPECT_EQ(Swapped.Status, 4);
+  ASSERT_GE(Swapped.Lines.size(), 2u);
+  EXPECT_NE(std::string(Swapped.Lines[Swapped.Lines.size() - 2]["reason"]).find("differs from the page's " + Digest),
+            std::string::npos)
+      << Swapped.Lines[Swapped.Lines.size() - 2].dump();
+}
+
+TEST_F(CommandLine, MakePageRefusesWhatTheEngineCouldNotReadBack) {
+  testsupport::WriteFileBytes(Folder.File("setup.exe"), "MZ");
+  const std::string Make = "make-page '" + Folder.File("setup.exe").string() + "' -o '" +
+                           Folder.File("page.html").string() + "' --version 1 --download /setup.exe --client-file s ";
+  // Each as the shell passes it on.
+  for (const std::string Product :
+       {std::string("'say \"hi\"'"), std::string("\"$(printf 'a\\nb')\""), "'" + std::string(255, 'x') + "'",
+        std::string("'Caf\xc3\xa9'")}) {
+    const TRun Run = RunWebUpdate(Make + "--product " + Product);
+    EXPECT_EQ(Run.Status, 2) << Product;
+    EXPECT_NE(Run.Errors.find("zuProduct"), std::string::npos) << Run.Errors;
+  }
+  EXPECT_EQ(RunWebUpdate("check --signed-after 2020-02-30 127.0.0.1/x").Status, 2);
+}
+
+}  // namespace

@@ -22,6 +22,7 @@ std::string TSitePage::Text() const {
   if (!ClientFileName.empty()) Page += Tag("zuClientSideName", ClientFileName);
   if (!RunParameters.empty()) Page += Tag("zuRunParameters", RunParameters);
   if (!Redirection.empty()) Page += Tag("zuRedirection", Redirection);
+  if (!Sha256.empty()) Page += Tag("zuSHA256", Sha256);
   return Page + "</head><body>Update information</body></html>\r\n";
 }
 

@@ -23,6 +23,7 @@ struct TSitePage {
   std::string ClientFileName = "setup.bin";
   std::string RunParameters = "/S";
   std::string Redirection;
+  std::string Sha256;
   std::string Text() const;
 };
 

@@ -35,6 +35,10 @@ class LaunchTest : public EngineTest {
 
   std::string SignedInstaller;
 
+ protected:
+  // A file of the run's root and publisher: root.pem, publisher.pem, publisher.key.
+  static std::string KeyFile(const std::string& Name) { return Keys->File(Name).string(); }
+
  private:
   static std::unique_ptr<testsupport::TTempFolder> Keys;
 };

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/update.h"
+#include "app/update_locks.h"
 #include "platform/ui/application.h"
 #include "platform/sys/text.h"
 #include "platform/ui/forms.h"
@@ -36,6 +37,8 @@
 
 // The update window looks for its site on this machine.
 const char16_t UpdateSiteHost[] = u"127.0.0.1";
+// ... built without locks.
+const TUpdateLocks BuiltinUpdateLocks{};
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/update.h"
+#include "app/update_locks.h"
 #include "embedded/resources.h"
 #include "platform/ui/application.h"
 #include "platform/ui/backend.h"
@@ -34,6 +35,8 @@
 
 // The update window looks for its site on this machine.
 const char16_t UpdateSiteHost[] = u"127.0.0.1";
+// ... built without locks.
+const TUpdateLocks BuiltinUpdateLocks{};
 
 // Rectangles compared and printed (found by argument lookup: RECT is the system's).
 bool operator==(const RECT& A, const RECT& B) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# A build without trust anchors is one that trusts whatever the machine's roots vouch for;
-# configuring must refuse it unless that is asked for by name, and say what to pass.
-# Usage: trust_anchor_settings.sh SOURCE_FOLDER
+# Settings that would build a program other than the one asked for are refused when the build
+# is configured, with a message that says what to pass. A build without trust anchors is one
+# that trusts whatever the machine's roots vouch for, unless that is asked for by name; a lock
+# whose value the program could not hold, or that a machine's roots would open, is none.
+# Usage: refused_settings.sh SOURCE_FOLDER
 set -euo pipefail
 source_folder=$1
 work=$(mktemp -d)
@@ -30,4 +32,9 @@ expect_refusal "-DUpdateTrustMachineRoots=ON" -DUpdateTrustStore=
 expect_refusal "UpdateTrustStore: no certificate in $work/empty.pem" -DUpdateTrustStore="$work/empty.pem"
 expect_refusal "UpdateTrustStore and UpdateTrustMachineRoots=ON exclude each other" \
   -DUpdateTrustStore="$work/anchor.pem" -DUpdateTrustMachineRoots=ON
+anchor=-DUpdateTrustStore=$work/anchor.pem
+expect_refusal "UpdateSignedAfter must be a UTC date or time, YYYY-MM-DD or YYYY-MM-DDThh:mm:ssZ, not '2026-01-01 12:00'" \
+  "$anchor" "-DUpdateSignedAfter=2026-01-01 12:00"
+expect_refusal "UpdateMinimumVersion may hold letters, digits and . _ + - only" "$anchor" '-DUpdateMinimumVersion=1.0"'
+expect_refusal "UpdatePageSigned needs the publisher's own anchors" -DUpdateTrustMachineRoots=ON -DUpdatePageSigned=ON
 exit $((failures > 0))
