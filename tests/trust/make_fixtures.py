@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Makes the signature-test fixtures in a folder: a test PKI made with `openssl`, tiny PE32+
 images and installer packages (made with `wixl`) signed with `osslsigncode`, and scripts with
-an appended PKCS#7 signature made with `openssl cms`, each fixture a good file or one damaged
-in one known way.
+an appended PKCS#7 signature made with `openssl cms`, information pages with detached
+signatures beside them, each fixture a good file or one damaged in one known way; and files
+with their SHA-256 digests as `sha256sum` gives them.
 
 Usage: make_fixtures.py FOLDER [--big-pe MIB --big-script MIB]
 
@@ -11,13 +12,16 @@ FOLDER/anchors.pem holds the certificates to trust, FOLDER/root.pem the test roo
 """
 
 import argparse
+import calendar
 import hashlib
 import os
+import re
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -100,6 +104,8 @@ STAMPED_IN_2022 = 1640995200  # 2022-01-01, after the expired certificate ended
 
 MODULE_SIGNATURE_MARKER = appended_signature.MARKER
 
+CONTENT_TYPE_OID = "1.2.840.113549.1.9.3"
+SIGNING_TIME_OID = "1.2.840.113549.1.9.5"
 COUNTER_SIGNATURE_OID = "1.2.840.113549.1.9.6"
 RFC3161_TIMESTAMP_OID = "1.3.6.1.4.1.311.3.3.1"
 NESTED_SIGNATURE_OID = "1.3.6.1.4.1.311.2.4.1"
@@ -350,8 +356,8 @@ def add_counter_signature(pki, signed, output, authority, signing_time):
     signature_value = der_content(signer[-1])
 
     attributes = sorted([
-        attribute("1.2.840.113549.1.9.3", der_oid("1.2.840.113549.1.7.1")),
-        attribute("1.2.840.113549.1.9.5", der(0x17, signing_time.encode())),
+        attribute(CONTENT_TYPE_OID, der_oid("1.2.840.113549.1.7.1")),
+        attribute(SIGNING_TIME_OID, der(0x17, signing_time.encode())),
         attribute("1.2.840.113549.1.9.4", der(0x04, hashlib.sha256(signature_value).digest())),
     ])
     signed_attributes = os.path.join(pki.folder, "counter-attributes.der")
@@ -443,24 +449,34 @@ def with_two_signers(source, output):
     write_appended(output, content, signed_data(content_type, parts))
 
 
+def with_signed_attributes(pki, signer, key_name, replacements, digest="sha256"):
+    """The children of the SignerInfo SIGNER (one without unsigned attributes) with the values
+    of its signed attributes of the types in REPLACEMENTS (OID text: encoded value) replaced and
+    the attributes signed again with KEY_NAME's key and DIGEST."""
+    signer = list(signer)
+    at = next(index for index, part in enumerate(signer) if part[0] == 0xA0)
+
+    def replaced(part):
+        oid = der_children(der_content(part))[0]
+        return next((attribute(key, value) for key, value in replacements.items() if der_oid(key) == oid), part)
+
+    attributes = sorted(replaced(part) for part in der_children(der_content(signer[at])))
+    signer[at] = der(0xA0, b"".join(attributes))
+    signed_attributes = os.path.join(pki.folder, "signed-attributes.der")
+    with open(signed_attributes, "wb") as out:
+        out.write(der(0x31, b"".join(attributes)))
+    signer[-1] = der(0x04, subprocess.run(["openssl", "dgst", "-" + digest, "-sign", pki.path(key_name, ".key"),
+                                           signed_attributes], stdout=subprocess.PIPE, check=True).stdout)
+    return signer
+
+
 def with_signed_content_type(pki, source, output, signer_name, oid):
     """The signature of SOURCE (made with signed attributes) with its content-type attribute
     set to OID and the attributes signed again by the signer: valid but for that claim."""
     content, signature = split_appended(source)
     content_type, parts = signed_data_parts(signature)
     signer = der_children(der_content(der_children(der_content(parts[-1]))[0]))
-    at = next(index for index, part in enumerate(signer) if part[0] == 0xA0)
-    content_type_oid = "1.2.840.113549.1.9.3"
-    attributes = sorted(attribute(content_type_oid, der_oid(oid))
-                        if der_children(der_content(part))[0] == der_oid(content_type_oid) else part
-                        for part in der_children(der_content(signer[at])))
-    signer[at] = der(0xA0, b"".join(attributes))
-    signed_attributes = os.path.join(pki.folder, "content-type-attributes.der")
-    with open(signed_attributes, "wb") as out:
-        out.write(der(0x31, b"".join(attributes)))
-    value = subprocess.run(["openssl", "dgst", "-sha256", "-sign", pki.path(signer_name, ".key"), signed_attributes],
-                           stdout=subprocess.PIPE, check=True).stdout
-    signer[-1] = der(0x04, value)
+    signer = with_signed_attributes(pki, signer, signer_name, {CONTENT_TYPE_OID: der_oid(oid)})
     parts[-1] = der(0x31, der(0x30, b"".join(signer)))
     write_appended(output, content, signed_data(content_type, parts))
 
@@ -722,18 +738,8 @@ def signed_again(pki, signer, authority, digest, content):
     digest that of CONTENT and its signed attributes signed again by AUTHORITY."""
     signer = list(signer)
     signer[2] = digest_algorithm(digest)
-    at = next(index for index, part in enumerate(signer) if part[0] == 0xA0)
-    value = der(0x04, hashlib.new(digest, content).digest())
-    attributes = sorted(attribute(MESSAGE_DIGEST_OID, value)
-                        if der_children(der_content(part))[0] == der_oid(MESSAGE_DIGEST_OID) else part
-                        for part in der_children(der_content(signer[at])))
-    signer[at] = der(0xA0, b"".join(attributes))
-    signed_attributes = os.path.join(pki.folder, "stamp-attributes.der")
-    with open(signed_attributes, "wb") as out:
-        out.write(der(0x31, b"".join(attributes)))
-    signer[-1] = der(0x04, subprocess.run(["openssl", "dgst", "-" + digest, "-sign", pki.path(authority, ".key"),
-                                           signed_attributes], stdout=subprocess.PIPE, check=True).stdout)
-    return signer
+    return with_signed_attributes(pki, signer, authority,
+                                  {MESSAGE_DIGEST_OID: der(0x04, hashlib.new(digest, content).digest())}, digest)
 
 
 def with_stamp_digests(pki, source, output, authority, imprint=None, signer_digest=None, counter_digest=None):
@@ -748,19 +754,25 @@ def with_stamp_digests(pki, source, output, authority, imprint=None, signer_dige
             stamp = der(0x30, b"".join(signed_again(pki, der_children(der_content(stamp)), authority, counter_digest,
                                                     stamped_value)))
         else:
-            token_type, token = signed_data_parts(stamp)
-            encapsulated_type, explicit = der_children(der_content(token[2]))
-            info = der_children(der_content(der_content(der_content(explicit))))
-            info[2] = der(0x30, digest_algorithm(imprint) + der(0x04, hashlib.new(imprint, stamped_value).digest()))
-            info = der(0x30, b"".join(info))
-            token[1] = der(0x31, digest_algorithm(signer_digest))
-            token[2] = der(0x30, encapsulated_type + der(0xA0, der(0x04, info)))
-            token_signer = der_children(der_content(der_children(der_content(token[-1]))[0]))
-            token[-1] = der(0x31, der(0x30, b"".join(signed_again(pki, token_signer, authority, signer_digest, info))))
-            stamp = signed_data(token_type, token)
+            stamp = remade_token(pki, stamp, authority, imprint, signer_digest, stamped_value)
         signer[-1] = der(0xA1, der(0x30, stamp_type + der(0x31, stamp)))
 
     edit_pe_signature(source, output, stamp_again)
+
+
+def remade_token(pki, token, authority, imprint, signer_digest, stamped_value):
+    """The RFC 3161 TOKEN made again over STAMPED_VALUE (a signature value), its time kept: its
+    imprint a digest with IMPRINT, its signer's digest SIGNER_DIGEST, signed by AUTHORITY."""
+    token_type, token = signed_data_parts(token)
+    encapsulated_type, explicit = der_children(der_content(token[2]))
+    info = der_children(der_content(der_content(der_content(explicit))))
+    info[2] = der(0x30, digest_algorithm(imprint) + der(0x04, hashlib.new(imprint, stamped_value).digest()))
+    info = der(0x30, b"".join(info))
+    token[1] = der(0x31, digest_algorithm(signer_digest))
+    token[2] = der(0x30, encapsulated_type + der(0xA0, der(0x04, info)))
+    token_signer = der_children(der_content(der_children(der_content(token[-1]))[0]))
+    token[-1] = der(0x31, der(0x30, b"".join(signed_again(pki, token_signer, authority, signer_digest, info))))
+    return signed_data(token_type, token)
 
 
 def make_stamp_digest_fixtures(pki, folder):
@@ -939,6 +951,134 @@ def make_package_fixtures(pki, folder):
             with_times(next(entry for entry in package.children if entry.name != compound_file.SIGNATURE_STREAM)))
 
 
+# An information page as the site serves it, byte for byte: line ends of both kinds, a lone
+# carriage return, a Latin-1 letter and no final line end, all of which a signature over a
+# canonical text form (MIME's) would change.
+PAGE = (b"<html><head><title>Test Product</title></head><body>\n"
+        b"product=Test Product\r\nversion=2.1.0\r\n"
+        b"file=setup.exe\nsha256=5f0c7b1e9a3d2c48e6b0f1a2d3c4b5a69788796a5b4c3d2e1f00112233445566\n"
+        b"caf\xe9 in the news\r</body></html>")
+OTHER_PAGE = PAGE.replace(b"version=2.1.0", b"version=9.9.9")
+SIGNED_IN_2020_UTC = "200601000000Z"  # SIGNED_IN_2020 as a signing-time attribute holds it
+SPC_INDIRECT_DATA_OID = "1.3.6.1.4.1.311.2.1.4"
+
+
+def signing_time_of(signature):
+    """The signing time among the signed attributes of the DER signature at SIGNATURE, in
+    seconds since 1970, as `openssl cms -cmsout -print` reads it; None when there is none."""
+    printed = subprocess.run(["openssl", "cms", "-cmsout", "-print", "-inform", "DER", "-in", signature],
+                             stdout=subprocess.PIPE, check=True).stdout.decode()
+    found = re.search(r"signedAttrs:.*?object: signingTime.*?\n\s*set:\n\s*(?:UTC|GENERALIZED)TIME:([^\n]+)",
+                      printed, re.S)
+    if not found:
+        return None
+    return calendar.timegm(time.strptime(found.group(1).strip(), "%b %d %H:%M:%S %Y GMT"))
+
+
+def make_page_fixtures(pki, folder):
+    """pages/: information pages and detached signatures (DER) beside them, each good or wrong
+    in one known way; signing-times.txt names the signing time of each signature that
+    `openssl` signed at the time of the run."""
+    pages = os.path.join(folder, "pages")
+    os.makedirs(pages)
+    page, other_page = os.path.join(pages, "page.html"), os.path.join(pages, "other-page.html")
+    for path, data in [(page, PAGE), (other_page, OTHER_PAGE)]:
+        with open(path, "wb") as out:
+            out.write(data)
+    changed(page, os.path.join(pages, "page-changed.html"), flip(len(PAGE) // 2))
+    changed(page, os.path.join(pages, "page-appended.html"), lambda data: data.extend(b"\n"))
+    issuing = pki.path("issuing", ".pem")
+
+    def sign(name, signer, *options, tool="cms", content=page, chain=issuing):
+        output = os.path.join(pages, name)
+        command = ["openssl", tool, "-sign", "-binary", "-outform", "DER", "-in", content, "-out", output,
+                   "-signer", pki.path(signer, ".pem"), "-inkey", pki.path(signer, ".key"), *options]
+        run(*command, *(["-certfile", chain] if chain else []))
+        return output
+
+    def write(name, data):
+        with open(os.path.join(pages, name), "wb") as out:
+            out.write(data)
+
+    def read(path):
+        with open(path, "rb") as signature:
+            return signature.read()
+
+    # As a publisher signs by hand, with the attributes OpenSSL adds by default (CMS_sign's,
+    # and PKCS7_sign's through `openssl smime`) and without any.
+    genuine = sign("cms.sig", "publisher", "-md", "sha256", "-nosmimecap")
+    by_hand = [genuine, sign("cms-smimecap.sig", "publisher", "-md", "sha256"),
+               sign("smime.sig", "publisher", "-md", "sha256", tool="smime"),
+               sign("sha512.sig", "publisher", "-md", "sha512", "-nosmimecap")]
+    with open(os.path.join(pages, "signing-times.txt"), "w") as out:
+        out.writelines("%s %d\n" % (os.path.basename(path), signing_time_of(path)) for path in by_hand)
+    sign("no-attributes.sig", "publisher", "-md", "sha256", "-noattr")
+    sign("other-page.sig", "publisher", "-md", "sha256", "-nosmimecap", content=other_page)
+    sign("mailer.sig", "mailer", "-md", "sha256", "-nosmimecap")
+    sign("untrusted.sig", "other-publisher", "-md", "sha256", "-nosmimecap", chain=None)
+    sign("attached.sig", "publisher", "-md", "sha256", "-nosmimecap", "-nodetach")
+    sign("sha1.sig", "publisher", "-md", "sha1", "-nosmimecap")
+    sign("authenticode-content.sig", "publisher", "-md", "sha256", "-nosmimecap", "-econtent_type",
+         SPC_INDIRECT_DATA_OID)
+    expired = sign("expired.sig", "expired", "-md", "sha256", "-nosmimecap")
+
+    # A signing time of our choosing: the signer's attributes signed again.
+    def signed_in_2020(key_name):
+        return lambda signer: signer.__setitem__(slice(None), with_signed_attributes(
+            pki, signer, key_name, {SIGNING_TIME_OID: der(0x17, SIGNED_IN_2020_UTC.encode())}))
+
+    write("signed-2020.sig", edited_signature(read(genuine), signed_in_2020("publisher")))
+    # The expired publisher, signed in 2020 and time-stamped then (the token of the expired
+    # publisher's time-stamped image, made again over this signature's value).
+    _, image_parts = signed_data_parts(pe_signature(os.path.join(folder, "pe", "expired-timestamped.exe"))[1])
+    image_signer = der_children(der_content(der_children(der_content(image_parts[-1]))[0]))
+    token = der_children(der_content(der_children(der_content(der_children(der_content(image_signer[-1]))[0]))[1]))[0]
+
+    def stamped(signer):
+        stamp = remade_token(pki, token, "tsa", "sha256", "sha256", der_content(signer[-1]))
+        signer.append(der(0xA1, attribute(RFC3161_TIMESTAMP_OID, stamp)))
+
+    signed_expired = edited_signature(read(expired), signed_in_2020("expired"))
+    write("expired-timestamped.sig", edited_signature(signed_expired, stamped))
+
+    # Damaged after signing, or made of parts a signer would not put there.
+    signature = read(genuine)
+    content_type, parts = signed_data_parts(signature)
+    signer_info = der_children(der_content(parts[-1]))[0]
+    write("two-signers.sig", signed_data(content_type, parts[:-1] + [der(0x31, signer_info + signer_info)]))
+    write("signature-changed.sig", signature[:-20] + bytes([signature[-20] ^ 0x55]) + signature[-19:])
+    write("trailing-bytes.sig", signature + b"\0")
+    write("truncated.sig", signature[:-1])
+    write("script-attribute.sig", edited_signature(
+        signature, add_unsigned_attribute(attribute(SCRIPT_ATTRIBUTE_OID, der(0x04, SCRIPT)))))
+    write("signing-time-unsigned.sig", edited_signature(
+        read(os.path.join(pages, "no-attributes.sig")),
+        add_unsigned_attribute(attribute(SIGNING_TIME_OID, der(0x17, SIGNED_IN_2020_UTC.encode())))))
+    write("extra-certificate.sig", edited_signature(signature, edit_parts=add_certificates(pki.path("other-root", ".pem"))))
+    write("not-signed-data.sig", der(0x30, der_oid("1.2.840.113549.1.7.1") + der(0xA0, der(0x04, b"no signature"))))
+    write("garbage.sig", b"<html><body>404 Not Found</body></html>\n")
+    # Well-formed, but longer than any signature needs.
+    write("too-large.sig", der(0x30, bytes(1 << 20)))
+    write("empty.sig", b"")
+
+
+def make_digest_fixtures(folder):
+    """digest/: files with their SHA-256 digests as `sha256sum` gives them (sha256sums.txt)."""
+    digest = os.path.join(folder, "digest")
+    os.makedirs(digest)
+    # Three MiB and a piece, so that no read size divides it.
+    block = bytes((index * 31 + 7) & 0xFF for index in range(1 << 20))
+    with open(os.path.join(digest, "three-mib.bin"), "wb") as out:
+        for _ in range(3):
+            out.write(block)
+        out.write(block[:12345])
+    open(os.path.join(digest, "empty.bin"), "wb").close()
+    sums = subprocess.run(["sha256sum", "three-mib.bin", "empty.bin"], stdout=subprocess.PIPE, check=True,
+                          cwd=digest).stdout
+    with open(os.path.join(digest, "sha256sums.txt"), "wb") as out:
+        out.write(sums)
+
+
 def make_big_fixtures(pki, folder, pe_mib, script_mib):
     big = os.path.join(folder, "big")
     os.makedirs(big)
@@ -977,6 +1117,8 @@ def main():
         make_stamp_digest_fixtures(pki, work)
         make_script_fixtures(pki, work)
         make_package_fixtures(pki, work)
+        make_page_fixtures(pki, work)
+        make_digest_fixtures(work)
     if arguments.big_pe or arguments.big_script:
         make_big_fixtures(pki, work, arguments.big_pe, arguments.big_script)
     for name in os.listdir(work):
