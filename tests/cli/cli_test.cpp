@@ -411,12 +411,13 @@ TEST_F(CommandLine, APublisherMakesAndSignsAPageThatALockedCheckAccepts) {
   Server.Set("/signed.sh", testsupport::Page(testsupport::ReadFileBytes(Folder.File("signed.sh"))));
 
   const std::string Anchors = "'" + (Fixtures / "anchors.pem").string() + "'";
+  const std::string PageLocked = "--page-trust-store " + Anchors + " --port " + std::to_string(Server.Port()) + " ";
   const std::string Locked = "--trust-store " + Anchors + " --page-trust-store " + Anchors + " " + Common() + " ";
   const std::string Site = " 127.0.0.1/download/version.html";
   const TRun Accepted = RunWebUpdate("check --no-start --overwrite " + Locked + Site);
   EXPECT_EQ(Accepted.Status, 0) << Accepted.Errors;
   EXPECT_EQ(Refusal(Accepted), "");
-  EXPECT_EQ(RunWebUpdate("page " + Locked + Site).Status, 0);
+  EXPECT_EQ(RunWebUpdate("page " + PageLocked + Site).Status, 0);
 
   // What the network could do, and what each check says of it.
   struct {
@@ -428,11 +429,11 @@ TEST_F(CommandLine, APublisherMakesAndSignsAPageThatALockedCheckAccepts) {
   } Cases[] = {
       {"parameters changed", "check --no-start --overwrite " + Locked + Site,
        std::string(PageBytes).replace(PageBytes.find("/S /D=x"), 7, "/S /D=y"), 1, "signature refused"},
-      {"page of the locked check", "page " + Locked + Site,
+      {"page of the locked check", "page " + PageLocked + Site,
        std::string(PageBytes).replace(PageBytes.find("/S /D=x"), 7, "/S /D=y"), 1, "signature refused"},
       {"version below the floor", "check --no-start --overwrite --minimum-version 2.1 " + Locked + Site, "", 3,
        "version 2.0 is older than the minimum version 2.1"},
-      {"page signed before the floor", "page --signed-after 2100-01-01 " + Locked + Site, "", 1,
+      {"page signed before the floor", "page --signed-after 2100-01-01 " + PageLocked + Site, "", 1,
        ", before 2100-01-01T00:00:00Z"},
   };
   for (const auto& Case : Cases) {
