@@ -1,12 +1,12 @@
-// The signature test on Windows, for Windows executables and installer packages. What the
-// system leaves unchecked comes first (a certificate table's junk; a package's structure
-// and digest, read by our own reader); then WinVerifyTrust checks the file's Authenticode
-// signature and digest; then the signer is judged as a page's signer is
-// (signer_check_win.h): its chain built again by a chain engine of our own whose only roots
-// are our anchors, with the code-signing usage asked for, and judged by the Authenticode
-// chain policy; its timestamps judged by us the same way. WinVerifyTrust's own chain check
-// is not enough: it trusts every root of the machine, and some implementations (Wine's) pass
-// untrusted, expired and wrong-usage signers.
+// The signature test on Windows, for Windows executables and installer packages, and a
+// file's SHA-256 digest. What the system leaves unchecked comes first (a certificate table's
+// junk; a package's structure and digest, read by our own reader); then WinVerifyTrust
+// checks the file's Authenticode signature and digest; then the signer is judged as a page's
+// signer is (signer_check_win.h): its chain built again by a chain engine of our own whose
+// only roots are our anchors, with the code-signing usage asked for, and judged by the
+// Authenticode chain policy; its timestamps judged by us the same way. WinVerifyTrust's own
+// chain check is not enough: it trusts every root of the machine, and some implementations
+// (Wine's) pass untrusted, expired and wrong-usage signers.
 
 #include <windows.h>
 #include <wincrypt.h>
@@ -218,6 +218,20 @@ TTrustResult VerifyFileSignature(const sys::TFileHandle& File) {
   Result.SignedLength = Reader.Size();
   Result.SignedAt = Checked.StampedAt;
   return Result;
+}
+
+std::optional<TSha256> FileSha256(const sys::TFileHandle& File) {
+  const TFileReader Reader(File.Native());
+  if (!File || !Reader.IsRegularFile()) return std::nullopt;
+  const TPositionKeeper Position(reinterpret_cast<HANDLE>(File.Native()));
+  THashObject Hash(CALG_SHA_256);
+  bool Hashed = Hash.Handle() != 0;
+  const bool Read = Reader.Stream(0, Reader.Size(), [&Hash, &Hashed](const unsigned char* Data, std::size_t Count) {
+    Hashed = Hashed && Hash.Add({Data, Count});
+  });
+  TSha256 Digest{};
+  if (!Read || !Hashed || !Hash.Finish(Digest)) return std::nullopt;
+  return Digest;
 }
 
 }  // namespace trust
