@@ -166,6 +166,20 @@ fault trust "SHA-1 time-stamp imprint accepted" platform/trust/timestamp.cpp \
   'if (Object == nullptr || !IsAcceptedDigest(OBJ_obj2nid(Object))) return false;' 'if (Object == nullptr) return false;'
 fault trust "SHA-1 counter-signature accepted" platform/trust/timestamp.cpp \
   '      !IsAcceptedDigest(OBJ_obj2nid(Counter->digest_alg->algorithm)) ||' ''
+fault trust "content digest not compared" platform/trust/signer_info.cpp \
+  'return DigestFailed ? TSignatureCheck::DigestMismatch' 'return DigestFailed ? TSignatureCheck::Valid'
+fault trust "page: signature carrying content accepted" platform/trust/detached_signature.cpp \
+  'if (!PKCS7_get_detached(SignedData)) return' 'if (false) return'
+fault trust "page: signed content of another type accepted" platform/trust/detached_signature.cpp \
+  'if (OBJ_obj2nid(SignedData->d.sign->contents->type) != NID_pkcs7_data) return' 'if (false) return'
+fault trust "page: oversized signature read" platform/trust/detached_signature.cpp \
+  'if (Signature.size() > MaxSignatureSize) return' 'if (false) return'
+fault trust "page: checked against the anchors of files" platform/trust/trust_openssl.cpp \
+  'CurrentPageTrustAnchors(Result.Reason)' 'CurrentTrustAnchors(Result.Reason)'
+fault trust "page: signing time not reported" platform/trust/trust_openssl.cpp \
+  'if (!Result.SignedAt) Result.SignedAt = SignedSigningTime(Signer);' ''
+fault trust "page: signing time preferred to the timestamp" platform/trust/trust_openssl.cpp \
+  'if (!Result.SignedAt) Result.SignedAt = SignedSigningTime(Signer);' 'Result.SignedAt = SignedSigningTime(Signer);'
 
 fault launch "refused start not reported" webupdate/zuDownload.cpp 'DoCannotExecute();' ''
 fault launch "installer started in this process's folder" webupdate/zuDownload.cpp \

@@ -20,8 +20,9 @@ add_subdirectory(rules)
 # The engine against a real server on 127.0.0.1: the outcomes of a check, on WinINet.
 updater_add_test(engine_tests engine/engine_fixture.cpp engine/check_sequence_test.cpp engine/transfer_test.cpp
   engine/download_test.cpp)
-# The signature test on the files the Linux test uses (TRUST_FIXTURES).
-updater_add_test(trust_tests trust/trust_win_test.cpp)
+# The signature test on the files the Linux test uses (TRUST_FIXTURES); the page tests after
+# the file tests, which want the built-in anchors first.
+updater_add_test(trust_tests trust/trust_win_test.cpp trust/fixture_set_win.cpp trust/page_signature_test.cpp)
 updater_add_test(trust_builtin_anchors_tests trust/builtin_anchors_test.cpp)
 # The installer that webupdate.exe check starts in the launch test.
 add_executable(record_start launch_win/record_start_main.cpp)

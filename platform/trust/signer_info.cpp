@@ -49,6 +49,13 @@ std::optional<std::time_t> ToTime(const ASN1_TIME* Time) {
   return timegm(&Parts);
 }
 
+std::optional<std::time_t> SignedSigningTime(PKCS7_SIGNER_INFO* Signer) {
+  ASN1_TYPE* SigningTime = PKCS7_get_signed_attribute(Signer, NID_pkcs9_signingTime);
+  if (SigningTime == nullptr || (SigningTime->type != V_ASN1_UTCTIME && SigningTime->type != V_ASN1_GENERALIZEDTIME))
+    return std::nullopt;
+  return ToTime(SigningTime->value.utctime);
+}
+
 std::string SubjectLine(X509* Certificate) {
   TBioPtr Text(BIO_new(BIO_s_mem()));
   // One line, with UTF-8 kept as it is rather than escaped.

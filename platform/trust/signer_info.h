@@ -36,6 +36,10 @@ bool ContentTypeAttributeMatches(PKCS7_SIGNER_INFO* Signer, const ASN1_OBJECT* C
 // A time of the certificate and signature formats as seconds since 1970 (UTC).
 std::optional<std::time_t> ToTime(const ASN1_TIME* Time);
 
+// The PKCS#9 signing time among Signer's signed attributes, which its signature covers;
+// nothing when there is none or it is no time.
+std::optional<std::time_t> SignedSigningTime(PKCS7_SIGNER_INFO* Signer);
+
 // The certificate's subject on one line ("CN = Example Ltd, O = Example Ltd, C = DE").
 std::string SubjectLine(X509* Certificate);
 

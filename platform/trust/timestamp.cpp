@@ -95,10 +95,7 @@ std::optional<std::time_t> CheckCounterSignature(const ASN1_STRING* Encoded, PKC
       !IsAcceptedDigest(OBJ_obj2nid(Counter->digest_alg->algorithm)) ||
       sk_X509_ATTRIBUTE_num(Counter->auth_attr) <= 0)
     return std::nullopt;
-  ASN1_TYPE* SigningTime = PKCS7_get_signed_attribute(Counter.get(), NID_pkcs9_signingTime);
-  if (SigningTime == nullptr || (SigningTime->type != V_ASN1_UTCTIME && SigningTime->type != V_ASN1_GENERALIZEDTIME))
-    return std::nullopt;
-  std::optional<std::time_t> Time = ToTime(SigningTime->value.utctime);
+  std::optional<std::time_t> Time = SignedSigningTime(Counter.get());
   if (!Time) return std::nullopt;
 
   X509* CounterCertificate = FindSignerCertificate(SignedData->d.sign->cert, Counter.get());

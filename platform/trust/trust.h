@@ -31,7 +31,8 @@ struct TTrustResult {
   // authority vouches the signature existed at, whether or not the signer's certificate has
   // expired since. Only a valid timestamp counts: an RFC 3161 token or a legacy
   // counter-signature over this signature's value, with an accepted digest, whose signer
-  // chains to the anchors at that time and carries the time-stamping usage. Otherwise empty.
+  // chains to the anchors at that time and carries the time-stamping usage. Otherwise empty
+  // (but for a page's signature, VerifyDetachedSignature).
   std::optional<std::int64_t> SignedAt;
 };
 
@@ -58,10 +59,15 @@ bool UseTrustStoreFile(const std::string& PemPath, std::string& Reason);
 // Does Signature, a detached CMS/PKCS#7 SignedData in DER, vouch for exactly the bytes of
 // Content, and was it made by a signer we trust for pages? The signer rules are those of a
 // file's signature: exactly one signer, an accepted digest, a chain to the page anchors, the
-// code-signing usage, an expired signer only with a valid timestamp from while it was good.
-// A signature that carries content of its own is refused. SignedAt: the time of a valid
-// timestamp, else the signing time the signer put among the attributes it signed, else empty.
-// SignedLength: the size of Content.
+// code-signing usage, an expired signer only with a valid timestamp from while it was good,
+// nothing beside the signed parts but what real signers put there. The digest is over Content
+// as given, byte for byte (no canonical text form). Refused besides, with their reasons: an
+// empty Signature ("no signature"), one over 1 MiB ("signature too large"), one that is not
+// exactly one DER element and nothing after it ("signature unreadable"), one over content of
+// another type than data ("signed content is not data"), one that carries content of its own
+// ("signature carries content"). SignedAt: the time of a valid timestamp, else the signing
+// time the signer put among the attributes it signed, else empty. SignedLength: the size of
+// Content, when Valid. Safe to call from any thread.
 TTrustResult VerifyDetachedSignature(std::string_view Content, std::string_view Signature);
 
 // Replaces the anchors that page signatures are checked against, for the rest of the process,
@@ -71,8 +77,9 @@ bool UsePageTrustStoreFile(const std::string& PemPath, std::string& Reason);
 
 using TSha256 = std::array<std::uint8_t, 32>;
 
-// The SHA-256 digest of the open File, read from its start to its end without moving its
-// position; nothing when it cannot be read.
+// The SHA-256 digest of the open File, read from its start to its end (its size when reading
+// begins) piece by piece, never whole into memory, without moving its position or closing
+// it; nothing when it cannot be read or is no regular file. Safe to call from any thread.
 std::optional<TSha256> FileSha256(const sys::TFileHandle& File);
 
 }  // namespace trust

@@ -5,12 +5,14 @@
 // program from the same sources, so the table may hold C++ types.
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/trust/trust.h"
 
 #define UPDATER_TRUST_MODULE_ENTRY "updater_trust_module"
-#define UPDATER_TRUST_MODULE_VERSION 3
+#define UPDATER_TRUST_MODULE_VERSION 4
 
 namespace trust {
 
@@ -22,6 +24,9 @@ struct TTrustModule {
   // The calls of trust.h with the same meaning, the file given by its descriptor.
   TTrustResult (*VerifyFileSignature)(int Fd);
   bool (*UseTrustStoreFile)(const std::string& PemPath, std::string& Reason);
+  TTrustResult (*VerifyDetachedSignature)(std::string_view Content, std::string_view Signature);
+  bool (*UsePageTrustStoreFile)(const std::string& PemPath, std::string& Reason);
+  std::optional<TSha256> (*FileSha256)(int Fd);
 };
 
 }  // namespace trust

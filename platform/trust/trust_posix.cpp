@@ -1,5 +1,5 @@
 // The signature test: the calls of trust.h on the OpenSSL module, opened at the first use.
-// Without the module no file passes.
+// Without the module no file and no page passes, and no file has a digest.
 
 #include "platform/trust/trust.h"
 
@@ -43,6 +43,22 @@ bool UseTrustStoreFile(const std::string& PemPath, std::string& Reason) {
   if (const TTrustModule* Checker = Module()) return Checker->UseTrustStoreFile(PemPath, Reason);
   Reason = Unavailable;
   return false;
+}
+
+TTrustResult VerifyDetachedSignature(std::string_view Content, std::string_view Signature) {
+  if (const TTrustModule* Checker = Module()) return Checker->VerifyDetachedSignature(Content, Signature);
+  return {false, Unavailable, {}, 0, std::nullopt};
+}
+
+bool UsePageTrustStoreFile(const std::string& PemPath, std::string& Reason) {
+  if (const TTrustModule* Checker = Module()) return Checker->UsePageTrustStoreFile(PemPath, Reason);
+  Reason = Unavailable;
+  return false;
+}
+
+std::optional<TSha256> FileSha256(const sys::TFileHandle& File) {
+  if (const TTrustModule* Checker = Module()) return Checker->FileSha256(sys::Fd(File));
+  return std::nullopt;
 }
 
 }  // namespace trust

@@ -15,14 +15,24 @@ const unsigned char* BuiltinPem = nullptr;
 std::size_t BuiltinPemSize = 0;
 
 std::mutex AnchorsLock;
-std::shared_ptr<const TTrustAnchors> Anchors;  // guarded by AnchorsLock
-std::string AnchorsFailure;                    // why Anchors is missing, once tried
+std::shared_ptr<const TTrustAnchors> Anchors;      // guarded by AnchorsLock
+std::string AnchorsFailure;                        // why Anchors is missing, once tried
+std::shared_ptr<const TTrustAnchors> PageAnchors;  // guarded by AnchorsLock; null: those of files
 
 std::shared_ptr<const TTrustAnchors> LoadDefaultAnchors(std::string& Reason) {
   TBioPtr Source(BuiltinPemSize > 0 ? BIO_new_mem_buf(BuiltinPem, static_cast<int>(BuiltinPemSize))
                                     : BIO_new_file(SystemCaBundle, "r"));
   if (!Source) {
     Reason = std::string("cannot read ") + SystemCaBundle;
+    return nullptr;
+  }
+  return TTrustAnchors::FromPem(Source.get(), Reason);
+}
+
+std::shared_ptr<const TTrustAnchors> LoadAnchorsFile(const std::string& PemPath, std::string& Reason) {
+  TBioPtr Source(BIO_new_file(PemPath.c_str(), "r"));
+  if (!Source) {
+    Reason = "cannot read " + PemPath;
     return nullptr;
   }
   return TTrustAnchors::FromPem(Source.get(), Reason);
@@ -74,15 +84,26 @@ std::shared_ptr<const TTrustAnchors> CurrentTrustAnchors(std::string& Reason) {
 }
 
 bool ReplaceTrustAnchors(const std::string& PemPath, std::string& Reason) {
-  TBioPtr Source(BIO_new_file(PemPath.c_str(), "r"));
-  if (!Source) {
-    Reason = "cannot read " + PemPath;
-    return false;
-  }
-  std::shared_ptr<const TTrustAnchors> Loaded = TTrustAnchors::FromPem(Source.get(), Reason);
+  std::shared_ptr<const TTrustAnchors> Loaded = LoadAnchorsFile(PemPath, Reason);
   if (!Loaded) return false;
   std::lock_guard Guard(AnchorsLock);
   Anchors = std::move(Loaded);
+  return true;
+}
+
+std::shared_ptr<const TTrustAnchors> CurrentPageTrustAnchors(std::string& Reason) {
+  {
+    std::lock_guard Guard(AnchorsLock);
+    if (PageAnchors) return PageAnchors;
+  }
+  return CurrentTrustAnchors(Reason);
+}
+
+bool ReplacePageTrustAnchors(const std::string& PemPath, std::string& Reason) {
+  std::shared_ptr<const TTrustAnchors> Loaded = LoadAnchorsFile(PemPath, Reason);
+  if (!Loaded) return false;
+  std::lock_guard Guard(AnchorsLock);
+  PageAnchors = std::move(Loaded);
   return true;
 }
 

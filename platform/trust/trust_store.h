@@ -1,6 +1,7 @@
 #pragma once
 // The certificates the signature test trusts: built into the program (build setting
-// UpdateTrustStore), else the system's CA bundle, unless a PEM file replaces them.
+// UpdateTrustStore), else the system's CA bundle, unless a PEM file replaces them. Pages have
+// a slot of their own, which follows the anchors of files until a PEM file fills it.
 
 #include <cstddef>
 #include <memory>
@@ -33,5 +34,11 @@ void UseBuiltinTrustAnchors(const unsigned char* Pem, std::size_t Size);
 std::shared_ptr<const TTrustAnchors> CurrentTrustAnchors(std::string& Reason);
 // Puts the certificates of a PEM file in force for the rest of the process.
 bool ReplaceTrustAnchors(const std::string& PemPath, std::string& Reason);
+
+// The anchors of page signatures: those a PEM file put in force for pages, else, until one
+// has, the anchors in force for files at the time of asking.
+std::shared_ptr<const TTrustAnchors> CurrentPageTrustAnchors(std::string& Reason);
+// Puts the certificates of a PEM file in force for page signatures for the rest of the process.
+bool ReplacePageTrustAnchors(const std::string& PemPath, std::string& Reason);
 
 }  // namespace trust

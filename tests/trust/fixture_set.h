@@ -9,10 +9,12 @@
 
 namespace trusttest {
 
-// The folder with the fixtures; made on first use when no finished set is given.
+// The folder with the fixtures; made on first use when no finished set is given. On Windows
+// the folder TRUST_FIXTURES names, made beforehand; empty when it names none.
 const std::filesystem::path& FixtureFolder();
 
-// Runs a program (looked up in PATH) with its output discarded; its exit code, or -1.
+// Runs a program (looked up in PATH) with its output discarded; its exit code, or -1. POSIX
+// systems only.
 int RunProgram(const std::vector<std::string>& Arguments);
 
 }  // namespace trusttest

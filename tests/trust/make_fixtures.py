@@ -1057,6 +1057,8 @@ def make_page_fixtures(pki, folder):
     write("extra-certificate.sig", edited_signature(signature, edit_parts=add_certificates(pki.path("other-root", ".pem"))))
     write("not-signed-data.sig", der(0x30, der_oid("1.2.840.113549.1.7.1") + der(0xA0, der(0x04, b"no signature"))))
     write("garbage.sig", b"<html><body>404 Not Found</body></html>\n")
+    # Well-formed, but longer than any signature needs.
+    write("too-large.sig", der(0x30, bytes(1 << 20)))
     write("empty.sig", b"")
 
 

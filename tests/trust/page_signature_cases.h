@@ -84,10 +84,12 @@ inline constexpr TPageCase PageCases[] = {
      TPageSignedAt::None, TOpenSslCms::Accepts},
     {"page.html", "extra-certificate.sig", "certificate outside the signer's chain", PagePublisher,
      TPageSignedAt::None, TOpenSslCms::Accepts},
-    // No signature: bytes after it, one byte short, an error page served in its place, nothing.
+    // No signature: bytes after it, one byte short, an error page served in its place, a
+    // megabyte, nothing.
     {"page.html", "trailing-bytes.sig", "signature unreadable", "", TPageSignedAt::None, TOpenSslCms::Accepts},
     {"page.html", "truncated.sig", "signature unreadable", "", TPageSignedAt::None, TOpenSslCms::Refuses},
     {"page.html", "garbage.sig", "signature unreadable", "", TPageSignedAt::None, TOpenSslCms::Refuses},
+    {"page.html", "too-large.sig", "signature too large", "", TPageSignedAt::None, TOpenSslCms::Refuses},
     {"page.html", "empty.sig", "no signature", "", TPageSignedAt::None, TOpenSslCms::Refuses},
 };
 
