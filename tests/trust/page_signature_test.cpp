@@ -115,7 +115,7 @@ TEST(TrustPage, VerdictsOnSignedAndDamagedPages) {
     const bool Valid = std::string(Case.Reason) == "valid";
     EXPECT_EQ(Result.Reason, Case.Reason);
     EXPECT_EQ(Result.Valid, Valid);
-    EXPECT_EQ(Result.Signer, Case.Signer);
+    EXPECT_EQ(Result.Signer, trusttest::SignerName(Case.Signer));
     EXPECT_EQ(Result.SignedAt, ExpectedSignedAt(Case));
     EXPECT_EQ(Result.SignedLength, Valid ? std::filesystem::file_size(Pages() / Case.Page) : 0u);
   }
