@@ -52,7 +52,7 @@ declare -A targets=(
   [dialog]="dialog_tests updater_webkit"
 )
 declare -A tests=(
-  [trust]='^(Trust|DefaultTrustStore|Page|FileDigest)'
+  [trust]='^(Trust|DefaultTrustStore)'
   [launch]='^(LaunchTest|Cases/InstallerNotStarted|LocalUserTest|StartExecutable|DefaultHandler)'
   [transfer]='^(EngineTest|Request|ContentLength|Body|Redirection|Authentication|HostileServer|ReceiveFloor|SplitURL|HostName)'
   [proxy]='^SystemProxy'

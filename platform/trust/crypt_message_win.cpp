@@ -1,6 +1,19 @@
 #include "platform/trust/crypt_message_win.h"
 
+#include <cstring>
+
+#include "platform/trust/der.h"
+#include "platform/trust/digest_win.h"
+
 namespace trust {
+
+namespace {
+
+// FILETIME counts 100 ns steps since 1601.
+constexpr std::uint64_t FileTimeStepsPerSecond = 10'000'000;
+constexpr std::int64_t SecondsFrom1601To1970 = 11'644'473'600;
+
+}  // namespace
 
 std::optional<std::vector<BYTE>> MessageParam(HCRYPTMSG Message, DWORD Type, DWORD Index) {
   DWORD Size = 0;
@@ -15,6 +28,11 @@ std::optional<DWORD> MessageCount(HCRYPTMSG Message, DWORD Type) {
   DWORD Value = 0, Size = sizeof Value;
   if (!CryptMsgGetParam(Message, Type, 0, &Value, &Size)) return std::nullopt;
   return Value;
+}
+
+std::string_view TextOf(const std::vector<BYTE>& Parameter) {
+  const char* Text = reinterpret_cast<const char*>(Parameter.data());
+  return {Text, strnlen(Text, Parameter.size())};
 }
 
 TMessage SignedMessageOf(const CRYPT_DATA_BLOB& Encoded) {
@@ -63,6 +81,47 @@ const CRYPT_ATTRIBUTE* FindAttribute(std::span<const CRYPT_ATTRIBUTE> Attributes
     if (Attribute.pszObjId != nullptr && Oid == Attribute.pszObjId) return &Attribute;
   }
   return nullptr;
+}
+
+std::span<const BYTE> AttributeValue(const CRYPT_ATTRIBUTES& Attributes, std::string_view Oid) {
+  const CRYPT_ATTRIBUTE* Attribute = FindAttribute(AttributesOf(Attributes), Oid);
+  return Attribute != nullptr && Attribute->cValue == 1 ? BytesOf(Attribute->rgValue[0]) : std::span<const BYTE>();
+}
+
+bool ContentTypeAttributeIs(const CMSG_SIGNER_INFO& Signer, std::string_view ContentTypeOid) {
+  const std::optional<std::string> ContentType = OidOf(AttributeValue(Signer.AuthAttrs, szOID_RSA_contentType));
+  return ContentType && *ContentType == ContentTypeOid;
+}
+
+bool MessageDigestAttributeCovers(const CMSG_SIGNER_INFO& Signer, std::span<const BYTE> Content) {
+  const std::span<const BYTE> DigestValue = AttributeValue(Signer.AuthAttrs, szOID_RSA_messageDigest);
+  const std::optional<TDerElement> Digest = ReadDerElement(DigestValue);
+  return Signer.HashAlgorithm.pszObjId != nullptr && Digest && Digest->Tag == DerTag::OctetString &&
+         Digest->Whole.size() == DigestValue.size() &&
+         DigestMatches(Signer.HashAlgorithm.pszObjId, Digest->Content, Content);
+}
+
+std::span<const BYTE> BytesOf(const CRYPT_DATA_BLOB& Blob) { return {Blob.pbData, Blob.cbData}; }
+
+std::optional<std::string> OidOf(std::span<const BYTE> Der) {
+  LPSTR* Decoded = nullptr;
+  DWORD Size = 0;
+  if (Der.empty() ||
+      !CryptDecodeObjectEx(X509_ASN_ENCODING, X509_OBJECT_IDENTIFIER, Der.data(), static_cast<DWORD>(Der.size()),
+                           CRYPT_DECODE_ALLOC_FLAG, nullptr, &Decoded, &Size))
+    return std::nullopt;
+  const std::unique_ptr<LPSTR, TLocalFreer> Owned(Decoded);
+  return *Decoded != nullptr ? std::optional<std::string>(*Decoded) : std::nullopt;
+}
+
+std::optional<std::int64_t> TimeOf(std::span<const BYTE> Der) {
+  FILETIME Time{};
+  DWORD Size = sizeof Time;
+  if (Der.empty() || !CryptDecodeObjectEx(X509_ASN_ENCODING, X509_CHOICE_OF_TIME, Der.data(),
+                                          static_cast<DWORD>(Der.size()), 0, nullptr, &Time, &Size))
+    return std::nullopt;
+  const std::uint64_t Steps = (std::uint64_t{Time.dwHighDateTime} << 32) | Time.dwLowDateTime;
+  return static_cast<std::int64_t>(Steps / FileTimeStepsPerSecond) - SecondsFrom1601To1970;
 }
 
 TCertificate FindSignerCertificate(HCERTSTORE Store, const CERT_NAME_BLOB& Issuer, const CRYPT_INTEGER_BLOB& Serial) {

@@ -5,9 +5,11 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +38,8 @@ using TSignerInfo = std::unique_ptr<CMSG_SIGNER_INFO, TLocalFreer>;
 std::optional<std::vector<BYTE>> MessageParam(HCRYPTMSG Message, DWORD Type, DWORD Index = 0);
 // A parameter of Message that is a number (a count, the message's type).
 std::optional<DWORD> MessageCount(HCRYPTMSG Message, DWORD Type);
+// A parameter that is text (an OID), without its terminating null.
+std::string_view TextOf(const std::vector<BYTE>& Parameter);
 
 // The signed message with exactly one signer that Encoded holds; null when it holds none.
 TMessage SignedMessageOf(const CRYPT_DATA_BLOB& Encoded);
@@ -56,6 +60,22 @@ class TSignerAttributes {
 // The attribute of type Oid among Attributes; null when there is none.
 const CRYPT_ATTRIBUTE* FindAttribute(std::span<const CRYPT_ATTRIBUTE> Attributes, std::string_view Oid);
 std::span<const CRYPT_ATTRIBUTE> AttributesOf(const CRYPT_ATTRIBUTES& Attributes);
+// The single value of the attribute Oid among Attributes; empty when there is not one.
+std::span<const BYTE> AttributeValue(const CRYPT_ATTRIBUTES& Attributes, std::string_view Oid);
+
+// What a signer signs beside the content: the signed attributes that name the content's
+// type and hold its digest. The system's check of a signer's signature
+// (CMSG_CTRL_VERIFY_SIGNATURE_EX) covers the attributes; Windows' compares that digest with
+// the content too, Wine's does not (a page changed after signing passes it), so the checks
+// compare it themselves.
+bool ContentTypeAttributeIs(const CMSG_SIGNER_INFO& Signer, std::string_view ContentTypeOid);
+bool MessageDigestAttributeCovers(const CMSG_SIGNER_INFO& Signer, std::span<const BYTE> Content);
+
+std::span<const BYTE> BytesOf(const CRYPT_DATA_BLOB& Blob);
+// The dotted text of a DER object identifier; nothing when Der is none.
+std::optional<std::string> OidOf(std::span<const BYTE> Der);
+// A DER time (UTCTime or GeneralizedTime) in seconds since 1970 (UTC).
+std::optional<std::int64_t> TimeOf(std::span<const BYTE> Der);
 
 // The certificate of Store that a signer names by Issuer and Serial; null when none.
 TCertificate FindSignerCertificate(HCERTSTORE Store, const CERT_NAME_BLOB& Issuer, const CRYPT_INTEGER_BLOB& Serial);

@@ -4,12 +4,12 @@
 #include <wincrypt.h>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "platform/trust/compound_file.h"
 #include "platform/trust/crypt_message_win.h"
+#include "platform/trust/digest_win.h"
 #include "platform/trust/indirect_data.h"
 #include "platform/trust/msi_signature.h"
 
@@ -19,35 +19,6 @@ namespace {
 
 constexpr DWORD Encoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
 constexpr std::string_view SpcIndirectDataOid = "1.3.6.1.4.1.311.2.1.4";
-// CryptHashData takes a 32-bit count.
-constexpr std::size_t MaxHashPiece = std::size_t{1} << 30;
-
-// A hash object of the system's provider of SHA-2 (in advapi32, which every program loads
-// anyway), released with its provider.
-class THashObject {
- public:
-  explicit THashObject(ALG_ID Algorithm) {
-    if (CryptAcquireContextW(&FProvider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT | CRYPT_SILENT))
-      CryptCreateHash(FProvider, Algorithm, 0, 0, &FHash);
-  }
-  THashObject(const THashObject&) = delete;
-  THashObject& operator=(const THashObject&) = delete;
-  ~THashObject() {
-    if (FHash != 0) CryptDestroyHash(FHash);
-    if (FProvider != 0) CryptReleaseContext(FProvider, 0);
-  }
-  HCRYPTHASH Handle() const { return FHash; }
-
- private:
-  HCRYPTPROV FProvider = 0;
-  HCRYPTHASH FHash = 0;
-};
-
-// A text parameter without its terminating null.
-std::string_view TextOf(const std::vector<BYTE>& Parameter) {
-  const char* Text = reinterpret_cast<const char*>(Parameter.data());
-  return {Text, strnlen(Text, Parameter.size())};
-}
 
 ALG_ID AlgorithmId(TDigestAlgorithm Algorithm) {
   switch (Algorithm) {
@@ -63,21 +34,14 @@ ALG_ID AlgorithmId(TDigestAlgorithm Algorithm) {
 
 // The digest of what the package digest covers; nothing when it cannot be computed.
 std::optional<std::vector<unsigned char>> PackageDigest(const TCompoundFile& Package, TDigestAlgorithm Algorithm) {
-  const THashObject Hash(AlgorithmId(Algorithm));
+  THashObject Hash(AlgorithmId(Algorithm));
   if (Hash.Handle() == 0) return std::nullopt;
   bool Hashed = true;
   const bool Read = FeedPackageContent(Package, [&Hash, &Hashed](const unsigned char* Data, std::size_t Count) {
-    for (std::size_t Done = 0; Done < Count && Hashed;) {
-      const std::size_t Piece = std::min(Count - Done, MaxHashPiece);
-      Hashed = CryptHashData(Hash.Handle(), Data + Done, static_cast<DWORD>(Piece), 0);
-      Done += Piece;
-    }
+    Hashed = Hashed && Hash.Add({Data, Count});
   });
   std::vector<unsigned char> Digest(DigestSize(Algorithm));
-  DWORD Size = static_cast<DWORD>(Digest.size());
-  if (!Read || !Hashed || !CryptGetHashParam(Hash.Handle(), HP_HASHVAL, Digest.data(), &Size, 0) ||
-      Size != Digest.size())
-    return std::nullopt;
+  if (!Read || !Hashed || !Hash.Finish(Digest)) return std::nullopt;
   return Digest;
 }
 

@@ -1,7 +1,5 @@
 #include "platform/trust/timestamp_win.h"
 
-#include <algorithm>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,48 +8,13 @@
 #include "platform/trust/certificate_chain_win.h"
 #include "platform/trust/crypt_message_win.h"
 #include "platform/trust/der.h"
+#include "platform/trust/digest_win.h"
 
 namespace trust {
 
 namespace {
 
 constexpr std::string_view Rfc3161TimestampOid = "1.3.6.1.4.1.311.3.3.1";
-// FILETIME counts 100 ns steps since 1601.
-constexpr std::uint64_t FileTimeStepsPerSecond = 10'000'000;
-constexpr std::int64_t SecondsFrom1601To1970 = 11'644'473'600;
-
-// The system's name of a digest we accept by its OID: SHA-256, SHA-384, SHA-512 (never
-// SHA-1, whose collisions can be bought); null for any other.
-const wchar_t* AcceptedDigest(std::string_view Oid) {
-  if (Oid == szOID_NIST_sha256) return L"SHA256";
-  if (Oid == szOID_NIST_sha384) return L"SHA384";
-  if (Oid == szOID_NIST_sha512) return L"SHA512";
-  return nullptr;
-}
-
-std::span<const BYTE> BytesOf(const CRYPT_DATA_BLOB& Blob) { return {Blob.pbData, Blob.cbData}; }
-
-// The dotted text of a DER object identifier; nothing when Der is none.
-std::optional<std::string> OidOf(std::span<const BYTE> Der) {
-  LPSTR* Decoded = nullptr;
-  DWORD Size = 0;
-  if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_OBJECT_IDENTIFIER, Der.data(), static_cast<DWORD>(Der.size()),
-                           CRYPT_DECODE_ALLOC_FLAG, nullptr, &Decoded, &Size))
-    return std::nullopt;
-  const std::unique_ptr<LPSTR, TLocalFreer> Owned(Decoded);
-  return *Decoded != nullptr ? std::optional<std::string>(*Decoded) : std::nullopt;
-}
-
-// A DER time (UTCTime or GeneralizedTime) in seconds since 1970 (UTC).
-std::optional<std::int64_t> TimeOf(std::span<const BYTE> Der) {
-  FILETIME Time{};
-  DWORD Size = sizeof Time;
-  if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_CHOICE_OF_TIME, Der.data(), static_cast<DWORD>(Der.size()), 0,
-                           nullptr, &Time, &Size))
-    return std::nullopt;
-  const std::uint64_t Steps = (std::uint64_t{Time.dwHighDateTime} << 32) | Time.dwLowDateTime;
-  return static_cast<std::int64_t>(Steps / FileTimeStepsPerSecond) - SecondsFrom1601To1970;
-}
 
 // The OID that a DER AlgorithmIdentifier names.
 std::optional<std::string> AlgorithmOf(std::span<const BYTE> Algorithm) {
@@ -59,22 +22,6 @@ std::optional<std::string> AlgorithmOf(std::span<const BYTE> Algorithm) {
   if (!Whole || Whole->Tag != DerTag::Sequence) return std::nullopt;
   const std::optional<TDerElement> Oid = TDerSequenceReader(Whole->Content).Next(DerTag::ObjectIdentifier);
   return Oid ? OidOf(Oid->Whole) : std::nullopt;
-}
-
-// Expected is the digest of Data by DigestOid, a digest we accept.
-bool DigestMatches(std::string_view DigestOid, std::span<const BYTE> Expected, std::span<const BYTE> Data) {
-  const wchar_t* Digest = AcceptedDigest(DigestOid);
-  BYTE Value[64];
-  DWORD Size = sizeof Value;
-  return Digest != nullptr &&
-         CryptHashCertificate2(Digest, 0, nullptr, Data.data(), static_cast<DWORD>(Data.size()), Value, &Size) &&
-         Expected.size() == Size && std::memcmp(Expected.data(), Value, Size) == 0;
-}
-
-// The single value of the attribute Oid among Attributes; empty when there is not one.
-std::span<const BYTE> AttributeValue(const CRYPT_ATTRIBUTES& Attributes, std::string_view Oid) {
-  const CRYPT_ATTRIBUTE* Attribute = FindAttribute(AttributesOf(Attributes), Oid);
-  return Attribute != nullptr && Attribute->cValue == 1 ? BytesOf(Attribute->rgValue[0]) : std::span<const BYTE>();
 }
 
 // What a TSTInfo says: SEQUENCE { version 1, policy, messageImprint SEQUENCE {
@@ -109,15 +56,9 @@ std::optional<TTstInfo> ReadTstInfo(std::span<const BYTE> Content) {
 }
 
 // A token's signer signs its signed attributes, which name the type of the content and
-// hold its digest. The system's check of the signature does not compare that digest with the
-// content under Wine, so it is compared here.
+// hold its digest.
 bool SignedAttributesCover(const CMSG_SIGNER_INFO& Signer, const TTstInfo& Info) {
-  const std::optional<std::string> ContentType = OidOf(AttributeValue(Signer.AuthAttrs, szOID_RSA_contentType));
-  const std::span<const BYTE> DigestValue = AttributeValue(Signer.AuthAttrs, szOID_RSA_messageDigest);
-  const std::optional<TDerElement> Digest = ReadDerElement(DigestValue);
-  return ContentType && *ContentType == szOID_TIMESTAMP_TOKEN && Digest && Digest->Tag == DerTag::OctetString &&
-         Digest->Whole.size() == DigestValue.size() &&
-         DigestMatches(Signer.HashAlgorithm.pszObjId, Digest->Content, Info.Encoded);
+  return ContentTypeAttributeIs(Signer, szOID_TIMESTAMP_TOKEN) && MessageDigestAttributeCovers(Signer, Info.Encoded);
 }
 
 // The timestamp's signer chains through Engine at the time At, with the time-stamping
@@ -149,8 +90,7 @@ std::optional<std::int64_t> CheckRfc3161Token(const CRYPT_ATTR_BLOB& Encoded, st
   const std::optional<std::vector<BYTE>> Content = MessageParam(Token.get(), CMSG_CONTENT_PARAM, 0);
   if (!ContentType || !SignerBuffer || SignerBuffer->size() < sizeof(CMSG_SIGNER_INFO) || !Content)
     return std::nullopt;
-  const auto* ContentTypeText = reinterpret_cast<const char*>(ContentType->data());
-  const std::string_view ContentTypeOid(ContentTypeText, strnlen(ContentTypeText, ContentType->size()));
+  const std::string_view ContentTypeOid = TextOf(*ContentType);
   const auto& Signer = *reinterpret_cast<const CMSG_SIGNER_INFO*>(SignerBuffer->data());
   if (ContentTypeOid != szOID_TIMESTAMP_TOKEN || Signer.HashAlgorithm.pszObjId == nullptr) return std::nullopt;
   const std::optional<TTstInfo> Info = ReadTstInfo(*Content);

@@ -1,11 +1,12 @@
-// The signature test on Windows, for Windows executables and installer packages. What the
-// system leaves unchecked comes first (a certificate table's junk; a package's structure
-// and digest, read by our own reader); then WinVerifyTrust checks the file's Authenticode
-// signature and digest; the signer's chain is then built again by a chain engine of our own
-// whose only roots are our anchors, with the code-signing usage asked for, and judged by the
-// Authenticode chain policy; its timestamps are judged by us the same way. WinVerifyTrust's
-// own chain check is not enough: it trusts every root of the machine, and some
-// implementations (Wine's) pass untrusted, expired and wrong-usage signers.
+// The signature test on Windows, for Windows executables and installer packages, and a
+// file's SHA-256 digest. What the system leaves unchecked comes first (a certificate table's
+// junk; a package's structure and digest, read by our own reader); then WinVerifyTrust
+// checks the file's Authenticode signature and digest; then the signer is judged as a page's
+// signer is (signer_check_win.h): its chain built again by a chain engine of our own whose
+// only roots are our anchors, with the code-signing usage asked for, and judged by the
+// Authenticode chain policy; its timestamps judged by us the same way. WinVerifyTrust's own
+// chain check is not enough: it trusts every root of the machine, and some implementations
+// (Wine's) pass untrusted, expired and wrong-usage signers.
 
 #include <windows.h>
 #include <wincrypt.h>
@@ -13,143 +14,25 @@
 #include <softpub.h>
 
 #include <cstddef>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "platform/sys/files.h"
-#include "platform/sys/text.h"
-#include "platform/sys/wide_win.h"
-#include "platform/trust/certificate_chain_win.h"
 #include "platform/trust/compound_file.h"
 #include "platform/trust/crypt_message_win.h"
+#include "platform/trust/digest_win.h"
 #include "platform/trust/file_reader.h"
 #include "platform/trust/little_endian.h"
 #include "platform/trust/package_digest_win.h"
 #include "platform/trust/portable_executable.h"
-#include "platform/trust/signature_extras_win.h"
-#include "platform/trust/timestamp_win.h"
+#include "platform/trust/signer_check_win.h"
 #include "platform/trust/trust.h"
+#include "platform/trust/trust_anchors_win.h"
 
 namespace trust {
 
-// The PEM text of the build setting UpdateTrustStore; empty when the setting is.
-extern const unsigned char BuiltinTrustStore[];
-extern const std::size_t BuiltinTrustStoreSize;
-
 namespace {
-
-// The chain engine's configuration as Windows 8 extended it: dwExclusiveFlags after the
-// Windows 7 form, which is all that the header declares for our Windows 7 target. Its
-// CERT_CHAIN_EXCLUSIVE_ENABLE_CA_FLAG lets a CA certificate among the exclusive roots end a
-// chain as its anchor although it is not self-signed; in the Windows 7 form only a
-// self-signed one can.
-struct TChainEngineConfig {
-  CERT_CHAIN_ENGINE_CONFIG Windows7;
-  DWORD ExclusiveFlags;
-};
-constexpr DWORD ExclusiveEnableCaFlag = 0x1;
-static_assert(sizeof(CERT_CHAIN_ENGINE_CONFIG) == 80 && offsetof(CERT_CHAIN_ENGINE_CONFIG, hExclusiveRoot) == 64 &&
-                  offsetof(CERT_CHAIN_ENGINE_CONFIG, hExclusiveTrustedPeople) == 72,
-              "the chain engine's Windows 7 configuration");
-static_assert(sizeof(TChainEngineConfig) == 88 && offsetof(TChainEngineConfig, ExclusiveFlags) == 80,
-              "the chain engine's Windows 8 configuration");
-
-struct TEngineCloser {
-  void operator()(HCERTCHAINENGINE Engine) const { CertFreeCertificateChainEngine(Engine); }
-};
-using TEngine = std::unique_ptr<void, TEngineCloser>;
-
-// The certificates of a PEM text in a store of their own; null when it holds none.
-TStore StoreOfPem(std::string_view Pem) {
-  TStore Store(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
-  if (!Store) return nullptr;
-  constexpr std::string_view Begin = "-----BEGIN CERTIFICATE-----", End = "-----END CERTIFICATE-----";
-  bool Any = false;
-  for (std::size_t At = Pem.find(Begin); At != std::string_view::npos; At = Pem.find(Begin, At + 1)) {
-    const std::size_t Stop = Pem.find(End, At);
-    if (Stop == std::string_view::npos) break;
-    const std::string_view Block = Pem.substr(At, Stop + End.size() - At);
-    DWORD Size = 0;
-    if (!CryptStringToBinaryA(Block.data(), static_cast<DWORD>(Block.size()), CRYPT_STRING_BASE64HEADER, nullptr,
-                              &Size, nullptr, nullptr))
-      continue;
-    std::string Der(Size, '\0');
-    if (CryptStringToBinaryA(Block.data(), static_cast<DWORD>(Block.size()), CRYPT_STRING_BASE64HEADER,
-                             reinterpret_cast<BYTE*>(Der.data()), &Size, nullptr, nullptr) &&
-        CertAddEncodedCertificateToStore(Store.get(), X509_ASN_ENCODING,
-                                         reinterpret_cast<const BYTE*>(Der.data()), Size, CERT_STORE_ADD_ALWAYS,
-                                         nullptr))
-      Any = true;
-  }
-  return Any ? std::move(Store) : nullptr;
-}
-
-// The bytes of the file at Path (UTF-8); false when it cannot be opened or read. Through the
-// system's calls rather than a C++ stream, whose locale machinery would more than double the
-// size of every program that links the signature test.
-bool ReadWholeFile(const std::string& Path, std::string& Contents) {
-  const sys::TFileHandle File(reinterpret_cast<sys::TFileHandle::TNative>(
-      CreateFileW(sys::Wide(sys::Utf8ToUtf16(Path)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
-  if (!File) return false;
-  char Buffer[16 * 1024];
-  for (;;) {
-    DWORD Read = 0;
-    if (!ReadFile(reinterpret_cast<HANDLE>(File.Native()), Buffer, sizeof Buffer, &Read, nullptr)) return false;
-    if (Read == 0) return true;
-    Contents.append(Buffer, Read);
-  }
-}
-
-// The anchors in force and the chain engine that has them as its only roots. No anchors:
-// the machine's roots, through the system's engine (a null engine), which only a build that
-// asks for them gets; built-in anchors that cannot be used leave Failure set, and then no
-// file is trusted rather than every file the machine's roots vouch for.
-struct TAnchors {
-  TStore Roots;
-  TEngine Engine;
-  std::string Failure;
-};
-
-// The engine whose only anchors are Roots, any of them an anchor whether a root or not. A
-// system that does not know the larger configuration refuses it (Windows 7; Wine 8, which
-// checks the size); there only the self-signed ones among Roots are anchors.
-TEngine EngineOf(HCERTSTORE Roots) {
-  TChainEngineConfig Config{};
-  Config.Windows7.cbSize = sizeof Config;
-  Config.Windows7.hExclusiveRoot = Roots;
-  Config.ExclusiveFlags = ExclusiveEnableCaFlag;
-  HCERTCHAINENGINE Engine = nullptr;
-  if (CertCreateCertificateChainEngine(&Config.Windows7, &Engine)) return TEngine(Engine);
-  Config.Windows7.cbSize = sizeof Config.Windows7;
-  return CertCreateCertificateChainEngine(&Config.Windows7, &Engine) ? TEngine(Engine) : nullptr;
-}
-
-std::mutex AnchorsLock;
-
-// The anchors of a PEM text; Failure says why there are none.
-TAnchors AnchorsOfPem(std::string_view Pem) {
-  TAnchors Loaded;
-  Loaded.Roots = StoreOfPem(Pem);
-  if (!Loaded.Roots) {
-    Loaded.Failure = "no certificate in trust store";
-    return Loaded;
-  }
-  Loaded.Engine = EngineOf(Loaded.Roots.get());
-  if (!Loaded.Engine) Loaded.Failure = "cannot make a chain engine";
-  return Loaded;
-}
-
-TAnchors& Anchors() {
-  static TAnchors Current =
-      BuiltinTrustStoreSize == 0
-          ? TAnchors()
-          : AnchorsOfPem(std::string_view(reinterpret_cast<const char*>(BuiltinTrustStore), BuiltinTrustStoreSize));
-  return Current;
-}
 
 // WinVerifyTrust's state, released once the result has been read.
 class TVerification {
@@ -257,36 +140,6 @@ const char* TableProblem(const TFileReader& File) {
   return "";
 }
 
-std::string SubjectOf(PCCERT_CONTEXT Certificate) {
-  char Name[512];
-  const DWORD Length = CertNameToStrA(X509_ASN_ENCODING, &Certificate->pCertInfo->Subject,
-                                      CERT_X500_NAME_STR | CERT_NAME_STR_REVERSE_FLAG, Name, sizeof Name);
-  return Length > 1 ? std::string(Name, Length - 1) : std::string();
-}
-
-constexpr const char* ExpiredWithoutTimestamp = "certificate expired and no valid timestamp";
-
-// Builds the signer's chain as at the time At (now when not given) into Chain and judges it.
-const char* ChainProblem(HCERTCHAINENGINE Engine, PCCERT_CONTEXT Signer, std::optional<std::int64_t> At,
-                         TChain& Chain) {
-  Chain = BuildChain(Engine, Signer, At, szOID_PKIX_KP_CODE_SIGNING, Signer->hCertStore);
-  if (!Chain) return "signer not trusted";
-  const DWORD Errors = Chain->TrustStatus.dwErrorStatus;
-  if ((Errors & CERT_TRUST_IS_NOT_VALID_FOR_USAGE) || Chain->cChain == 0 ||
-      !ChainAllowsUsage(*Chain->rgpChain[0], szOID_PKIX_KP_CODE_SIGNING))
-    return "signer lacks code-signing usage";
-  if (Errors & CERT_TRUST_IS_NOT_TIME_VALID) return ExpiredWithoutTimestamp;
-  if (Errors != CERT_TRUST_NO_ERROR) return "signer not trusted";
-  CERT_CHAIN_POLICY_PARA Policy{};
-  Policy.cbSize = sizeof Policy;
-  CERT_CHAIN_POLICY_STATUS Status{};
-  Status.cbSize = sizeof Status;
-  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_AUTHENTICODE, Chain.get(), &Policy, &Status) ||
-      Status.dwError != ERROR_SUCCESS)
-    return "signer not trusted";
-  return "";
-}
-
 // The file's position, put back when the test is done.
 class TPositionKeeper {
  public:
@@ -346,7 +199,7 @@ TTrustResult VerifyFileSignature(const sys::TFileHandle& File) {
     return Result;
   }
   Result.Signer = SubjectOf(SignerCertificate->pCert);
-  if (std::string_view(Signer->psSigner->HashAlgorithm.pszObjId) == szOID_OIWSEC_sha1) {
+  if (AcceptedDigest(Signer->psSigner->HashAlgorithm.pszObjId) == nullptr) {
     Result.Reason = "digest algorithm not accepted";
     return Result;
   }
@@ -355,51 +208,30 @@ TTrustResult VerifyFileSignature(const sys::TFileHandle& File) {
     Result.Reason = "signature unreadable";
     return Result;
   }
-  TChain Chain;
-  std::optional<std::int64_t> SignedAt;
-  {
-    const std::lock_guard<std::mutex> Guard(AnchorsLock);
-    if (!Anchors().Failure.empty()) {
-      Result.Reason = Anchors().Failure;
-      return Result;
-    }
-    const HCERTCHAINENGINE Engine = Anchors().Engine.get();
-    // Timestamps are judged here, with our anchors: WinVerifyTrust judges them with the
-    // machine's roots (and Wine's not at all). A signer that has expired since is judged as
-    // at the time a valid one vouches for.
-    SignedAt = FindValidTimestamp(Message, Engine);
-    Result.Reason = ChainProblem(Engine, SignerCertificate->pCert, std::nullopt, Chain);
-    if (Result.Reason == ExpiredWithoutTimestamp && SignedAt)
-      Result.Reason = ChainProblem(Engine, SignerCertificate->pCert, SignedAt, Chain);
+  const TSignerCheck Checked = CheckSigner(Message, SignerCertificate->pCert, TAnchorsInForce(TAnchorUse::Files));
+  if (!Checked.Problem.empty()) {
+    Result.Reason = Checked.Problem;
+    return Result;
   }
-  if (!Result.Reason.empty()) return Result;
-  // Bytes that no digest covers, which WinVerifyTrust lets pass.
-  Result.Reason = SignatureExtrasProblem(Message, *Chain->rgpChain[0]);
-  if (!Result.Reason.empty()) return Result;
   Result.Valid = true;
   Result.Reason = "valid";
   Result.SignedLength = Reader.Size();
-  Result.SignedAt = SignedAt;
+  Result.SignedAt = Checked.StampedAt;
   return Result;
 }
 
-bool UseTrustStoreFile(const std::string& PemPath, std::string& Reason) {
-  std::string Pem;
-  if (!ReadWholeFile(PemPath, Pem)) {
-    Reason = "cannot read " + PemPath;
-    return false;
-  }
-  TAnchors Loaded = AnchorsOfPem(Pem);
-  if (!Loaded.Failure.empty()) {
-    Reason = std::move(Loaded.Failure);
-    return false;
-  }
-  // The engine that uses the old anchors goes before them.
-  const std::lock_guard<std::mutex> Guard(AnchorsLock);
-  Anchors().Engine = std::move(Loaded.Engine);
-  Anchors().Roots = std::move(Loaded.Roots);
-  Anchors().Failure.clear();
-  return true;
+std::optional<TSha256> FileSha256(const sys::TFileHandle& File) {
+  const TFileReader Reader(File.Native());
+  if (!File || !Reader.IsRegularFile()) return std::nullopt;
+  const TPositionKeeper Position(reinterpret_cast<HANDLE>(File.Native()));
+  THashObject Hash(CALG_SHA_256);
+  bool Hashed = Hash.Handle() != 0;
+  const bool Read = Reader.Stream(0, Reader.Size(), [&Hash, &Hashed](const unsigned char* Data, std::size_t Count) {
+    Hashed = Hashed && Hash.Add({Data, Count});
+  });
+  TSha256 Digest{};
+  if (!Read || !Hashed || !Hash.Finish(Digest)) return std::nullopt;
+  return Digest;
 }
 
 }  // namespace trust

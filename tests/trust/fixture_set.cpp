@@ -37,6 +37,8 @@ int RunProgram(const std::vector<std::string>& Arguments) {
   return WEXITSTATUS(Status);
 }
 
+std::string SignerName(std::string_view OneLine) { return std::string(OneLine); }
+
 const std::filesystem::path& FixtureFolder() {
   static const std::filesystem::path Folder = [] {
     const char* Given = std::getenv("TRUST_FIXTURES");

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace trusttest {
@@ -16,5 +17,11 @@ const std::filesystem::path& FixtureFolder();
 // Runs a program (looked up in PATH) with its output discarded; its exit code, or -1. POSIX
 // systems only.
 int RunProgram(const std::vector<std::string>& Arguments);
+
+// The name that the signature test of this system gives a signer whose subject OpenSSL
+// prints on one line as OneLine ("CN = Test Publisher, O = Updater Tests"): that on POSIX
+// systems; on Windows, as CertNameToStr shows names, the last attribute of the encoding first
+// ("O=Updater Tests, CN=Test Publisher").
+std::string SignerName(std::string_view OneLine);
 
 }  // namespace trusttest

@@ -74,7 +74,7 @@ void UseFileAnchors(const std::filesystem::path& Pem) {
 }
 
 // Declared first: it needs a process in which no page anchors were given yet.
-TEST(PageSignature, AnchorsFollowThoseOfFilesUntilPagesGetTheirOwn) {
+TEST(TrustPage, AnchorsFollowThoseOfFilesUntilPagesGetTheirOwn) {
   if (FixtureFolder().empty()) GTEST_SKIP() << "TRUST_FIXTURES names no fixture folder";
   const std::filesystem::path OtherRoot = FixtureFolder() / "pki" / "other-root.pem";
   const std::filesystem::path TestAnchors = FixtureFolder() / "anchors.pem";
@@ -106,7 +106,7 @@ TEST(PageSignature, AnchorsFollowThoseOfFilesUntilPagesGetTheirOwn) {
   EXPECT_EQ(VerifyPage("page.html", "cms.sig").Reason, "valid");
 }
 
-TEST(PageSignature, VerdictsOnSignedAndDamagedPages) {
+TEST(TrustPage, VerdictsOnSignedAndDamagedPages) {
   if (FixtureFolder().empty()) GTEST_SKIP() << "TRUST_FIXTURES names no fixture folder";
   UsePageAnchors(FixtureFolder() / "anchors.pem");
   for (const TPageCase& Case : trusttest::PageCases) {
@@ -115,14 +115,14 @@ TEST(PageSignature, VerdictsOnSignedAndDamagedPages) {
     const bool Valid = std::string(Case.Reason) == "valid";
     EXPECT_EQ(Result.Reason, Case.Reason);
     EXPECT_EQ(Result.Valid, Valid);
-    EXPECT_EQ(Result.Signer, Case.Signer);
+    EXPECT_EQ(Result.Signer, trusttest::SignerName(Case.Signer));
     EXPECT_EQ(Result.SignedAt, ExpectedSignedAt(Case));
     EXPECT_EQ(Result.SignedLength, Valid ? std::filesystem::file_size(Pages() / Case.Page) : 0u);
   }
 }
 
 // A page whose bytes and signature arrive in buffers of their own: only the bytes count.
-TEST(PageSignature, ChecksTheBytesGivenNotTheBuffersAroundThem) {
+TEST(TrustPage, ChecksTheBytesGivenNotTheBuffersAroundThem) {
   if (FixtureFolder().empty()) GTEST_SKIP() << "TRUST_FIXTURES names no fixture folder";
   UsePageAnchors(FixtureFolder() / "anchors.pem");
   const std::string Page = testsupport::ReadFileBytes(Pages() / "page.html");
@@ -150,7 +150,7 @@ std::string Hex(const trust::TSha256& Digest) {
   return Text;
 }
 
-TEST(FileDigest, Sha256AsSha256sumGivesIt) {
+TEST(TrustFileDigest, Sha256AsSha256sumGivesIt) {
   if (FixtureFolder().empty()) GTEST_SKIP() << "TRUST_FIXTURES names no fixture folder";
   std::istringstream Sums(testsupport::ReadFileBytes(FixtureFolder() / "digest" / "sha256sums.txt"));
   std::string Expected, Name;

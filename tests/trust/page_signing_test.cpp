@@ -37,7 +37,7 @@ int OpenSslVerify(const std::filesystem::path& Page, const std::filesystem::path
                      "-out", "/dev/null"});
 }
 
-TEST(PageSignatureOpenSsl, SaysWhatTheTableSaysOfIt) {
+TEST(TrustPageOpenSsl, SaysWhatTheTableSaysOfIt) {
   for (const trusttest::TPageCase& Case : trusttest::PageCases) {
     SCOPED_TRACE(std::string(Case.Page) + " with " + Case.Signature);
     const int Verdict = OpenSslVerify(FixtureFolder() / "pages" / Case.Page, FixtureFolder() / "pages" / Case.Signature);
@@ -46,7 +46,7 @@ TEST(PageSignatureOpenSsl, SaysWhatTheTableSaysOfIt) {
   }
 }
 
-class PageSigning : public testing::Test {
+class TrustPageSigning : public testing::Test {
  protected:
   void SetUp() override {
     std::string Reason;
@@ -74,7 +74,7 @@ class PageSigning : public testing::Test {
   std::filesystem::path FPage;
 };
 
-TEST_F(PageSigning, SignatureVerifiesHereAndWithOpenSsl) {
+TEST_F(TrustPageSigning, SignatureVerifiesHereAndWithOpenSsl) {
   const std::int64_t Before = std::chrono::duration_cast<std::chrono::seconds>(
                                   std::chrono::system_clock::now().time_since_epoch())
                                   .count();
@@ -101,7 +101,7 @@ TEST_F(PageSigning, SignatureVerifiesHereAndWithOpenSsl) {
             "content digest mismatch");
 }
 
-TEST_F(PageSigning, ChainThatStartsWithTheSignerAndRepeatsItself) {
+TEST_F(TrustPageSigning, ChainThatStartsWithTheSignerAndRepeatsItself) {
   // A chain file as CAs hand them out, the signer's certificate first; the root too.
   const std::string Chain = FFolder.File("chain.pem").string();
   testsupport::WriteFileBytes(Chain, testsupport::ReadFileBytes(Pki("publisher.pem")) +
@@ -113,7 +113,7 @@ TEST_F(PageSigning, ChainThatStartsWithTheSignerAndRepeatsItself) {
   EXPECT_EQ(trust::VerifyDetachedSignature(testsupport::ReadFileBytes(FPage), SignatureBytes()).Reason, "valid");
 }
 
-TEST_F(PageSigning, RefusesWhatWouldNotVerifyAndLeavesTheSignatureThatWasThere) {
+TEST_F(TrustPageSigning, RefusesWhatWouldNotVerifyAndLeavesTheSignatureThatWasThere) {
   testsupport::WriteFileBytes(FPage.string() + ".sig", "earlier signature");
   const std::string Issuing = Pki("issuing.pem").string();
   struct {
@@ -154,7 +154,7 @@ TEST_F(PageSigning, RefusesWhatWouldNotVerifyAndLeavesTheSignatureThatWasThere) 
 
 // A write that fails half-way (the file size limit of the process stops it) changes nothing
 // beside the page: the signature that was there stays whole, and nothing else is left.
-TEST_F(PageSigning, FailedWriteLeavesTheSignatureThatWasThere) {
+TEST_F(TrustPageSigning, FailedWriteLeavesTheSignatureThatWasThere) {
   testsupport::WriteFileBytes(FPage.string() + ".sig", "earlier signature");
   rlimit Limit{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Limit), 0);
@@ -171,7 +171,7 @@ TEST_F(PageSigning, FailedWriteLeavesTheSignatureThatWasThere) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"version.html", "version.html.sig"}));
 }
 
-TEST(FileDigestPosix, ReadsThroughTheDescriptorWithoutMovingIt) {
+TEST(TrustFileDigestPosix, ReadsThroughTheDescriptorWithoutMovingIt) {
   sys::TFileHandle File(open((FixtureFolder() / "digest" / "three-mib.bin").c_str(), O_RDONLY | O_CLOEXEC));
   ASSERT_TRUE(File);
   ASSERT_EQ(lseek(sys::Fd(File), 17, SEEK_SET), 17);

@@ -199,4 +199,21 @@ TEST(WindowsTrust, AnchorMayMarkItsNetscapeCertificateTypeCritical) {
   EXPECT_EQ(Verify("valid.exe").Reason, "signer not trusted");
 }
 
+// Reading at an offset moves a Windows file's position too (on a handle opened for
+// synchronous use, as all of ours are), so the digest puts it back where its owner left it.
+TEST(WindowsFileDigest, LeavesThePositionWhereItWas) {
+  if (Fixtures().empty()) GTEST_SKIP() << "TRUST_FIXTURES names no fixture folder";
+  const sys::TFileHandle File =
+      sys::OpenForReading(sys::Utf8ToUtf16((Fixtures() / "digest" / "three-mib.bin").string()));
+  ASSERT_TRUE(File);
+  const auto Handle = reinterpret_cast<HANDLE>(File.Native());
+  LARGE_INTEGER Position{};
+  Position.QuadPart = 12345;
+  ASSERT_TRUE(SetFilePointerEx(Handle, Position, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(trust::FileSha256(File));
+  LARGE_INTEGER After{};
+  ASSERT_TRUE(SetFilePointerEx(Handle, {}, &After, FILE_CURRENT));
+  EXPECT_EQ(After.QuadPart, 12345);
+}
+
 }  // namespace
