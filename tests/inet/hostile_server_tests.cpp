@@ -106,12 +106,12 @@ std::vector<TStallCase> StallCases(std::chrono::milliseconds Stall) {
           {"inside the body", InsideBody, true}};
 }
 
-// A fetch whose wait hook counts its runs and answers Answer.
-inettest::TFetchResult FetchCountingWaits(const THttpServer& Server, bool Answer, int& Runs) {
+// A fetch whose wait hook counts its runs and lets it go on.
+inettest::TFetchResult FetchCountingWaits(const THttpServer& Server, int& Runs) {
   TFetchArguments Arguments = From(Server);
-  Arguments.WaitHook = [&Runs, Answer] {
+  Arguments.WaitHook = [&Runs] {
     ++Runs;
-    return Answer;
+    return true;
   };
   return Fetch(Arguments);
 }
@@ -125,7 +125,7 @@ TEST(HostileServer, WaitHookRunsWhileTheServerStalls) {
     Server.Set("/file", Case.Response);
     int Runs = 0;
     const Clock::time_point Start = Clock::now();
-    const auto Result = FetchCountingWaits(Server, true, Runs);
+    const auto Result = FetchCountingWaits(Server, Runs);
     const auto Took = Clock::now() - Start;
     EXPECT_TRUE(Result.EndedOk);
     EXPECT_EQ(Result.Body, "ab");
@@ -134,14 +134,24 @@ TEST(HostileServer, WaitHookRunsWhileTheServerStalls) {
   }
 }
 
+// The hook says yes for a while, so that the headers a server sends at once have arrived on
+// a busy machine too, then no: that answer is the last it is asked for.
 TEST(HostileServer, WaitHookEndsTheWaitWhenItGivesUp) {
+  using Clock = std::chrono::steady_clock;
   THttpServer Server;
   for (const auto& Case : StallCases(std::chrono::milliseconds(3000))) {
     SCOPED_TRACE(Case.Name);
     Server.Set("/file", Case.Response);
-    int Runs = 0;
-    const auto Result = FetchCountingWaits(Server, false, Runs);
-    EXPECT_EQ(Runs, 1);
+    int RunsFromTheNo = 0;
+    TFetchArguments Arguments = From(Server);
+    const Clock::time_point GiveUp = Clock::now() + std::chrono::milliseconds(500);
+    Arguments.WaitHook = [&RunsFromTheNo, GiveUp] {
+      if (Clock::now() < GiveUp) return true;
+      ++RunsFromTheNo;
+      return false;
+    };
+    const auto Result = Fetch(Arguments);
+    EXPECT_EQ(RunsFromTheNo, 1);
     EXPECT_EQ(Result.Sent, Case.InBody);
     EXPECT_FALSE(Result.EndedOk);
     EXPECT_NE(Result.Body, "ab");
