@@ -210,7 +210,8 @@ bool SignPage(const std::string& PagePath, const std::string& KeyPath, const std
     Reason = "cannot create a file beside " + Target + ": " + std::strerror(errno);
     return false;
   }
-  if (!Output.WriteAndClose(reinterpret_cast<const unsigned char*>(EncodedBytes), static_cast<std::size_t>(EncodedSize)) ||
+  if (!Output.WriteAndClose(reinterpret_cast<const unsigned char*>(EncodedBytes),
+                            static_cast<std::size_t>(EncodedSize)) ||
       !Output.MoveTo(Target)) {
     Reason = "cannot write " + Target + ": " + std::strerror(errno);
     return false;

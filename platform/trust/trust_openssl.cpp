@@ -84,8 +84,7 @@ std::optional<TSha256> FileSha256(int Fd) {
 }
 
 constexpr TTrustModule Module = {UPDATER_TRUST_MODULE_VERSION, UseBuiltinTrustAnchors, VerifyFileSignature,
-                                 UseTrustStoreFile,           VerifyDetachedSignature, UsePageTrustStoreFile,
-                                 FileSha256};
+                                 UseTrustStoreFile, VerifyDetachedSignature, UsePageTrustStoreFile, FileSha256};
 
 }  // namespace
 

@@ -1054,7 +1054,8 @@ def make_page_fixtures(pki, folder):
     write("signing-time-unsigned.sig", edited_signature(
         read(os.path.join(pages, "no-attributes.sig")),
         add_unsigned_attribute(attribute(SIGNING_TIME_OID, der(0x17, SIGNED_IN_2020_UTC.encode())))))
-    write("extra-certificate.sig", edited_signature(signature, edit_parts=add_certificates(pki.path("other-root", ".pem"))))
+    write("extra-certificate.sig",
+          edited_signature(signature, edit_parts=add_certificates(pki.path("other-root", ".pem"))))
     write("not-signed-data.sig", der(0x30, der_oid("1.2.840.113549.1.7.1") + der(0xA0, der(0x04, b"no signature"))))
     write("garbage.sig", b"<html><body>404 Not Found</body></html>\n")
     # Well-formed, but longer than any signature needs.

@@ -93,8 +93,7 @@ TEST(TrustPage, AnchorsFollowThoseOfFilesUntilPagesGetTheirOwn) {
   UsePageAnchors(TestAnchors);
   UseFileAnchors(OtherRoot);
   EXPECT_EQ(VerifyPage("page.html", "cms.sig").Reason, "valid");
-  EXPECT_EQ(trust::VerifyFileSignature(OpenFixture(FixtureFolder() / "pe" / "valid.exe")).Reason,
-            "signer not trusted");
+  EXPECT_EQ(trust::VerifyFileSignature(OpenFixture(FixtureFolder() / "pe" / "valid.exe")).Reason, "signer not trusted");
 
   // A file that cannot be used leaves the page anchors in force.
   std::string Reason;

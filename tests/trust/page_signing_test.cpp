@@ -40,7 +40,8 @@ int OpenSslVerify(const std::filesystem::path& Page, const std::filesystem::path
 TEST(TrustPageOpenSsl, SaysWhatTheTableSaysOfIt) {
   for (const trusttest::TPageCase& Case : trusttest::PageCases) {
     SCOPED_TRACE(std::string(Case.Page) + " with " + Case.Signature);
-    const int Verdict = OpenSslVerify(FixtureFolder() / "pages" / Case.Page, FixtureFolder() / "pages" / Case.Signature);
+    const int Verdict =
+        OpenSslVerify(FixtureFolder() / "pages" / Case.Page, FixtureFolder() / "pages" / Case.Signature);
     ASSERT_GE(Verdict, 0) << "openssl did not run";
     EXPECT_EQ(Verdict == 0, Case.OpenSsl == trusttest::TOpenSslCms::Accepts);
   }
@@ -57,8 +58,8 @@ class TrustPageSigning : public testing::Test {
 
   bool Sign(const char* Signer, const std::string& Chain, std::string& Reason) {
     const std::string Name(Signer);
-    return SignPage(FPage.string(), Pki((Name + ".key").c_str()).string(), Pki((Name + ".pem").c_str()).string(),
-                    Chain, Reason);
+    return SignPage(FPage.string(), Pki((Name + ".key").c_str()).string(), Pki((Name + ".pem").c_str()).string(), Chain,
+                    Reason);
   }
   std::string SignatureBytes() const { return testsupport::ReadFileBytes(FPage.string() + ".sig"); }
   // The names in the folder: nothing left over from writing.
@@ -75,14 +76,12 @@ class TrustPageSigning : public testing::Test {
 };
 
 TEST_F(TrustPageSigning, SignatureVerifiesHereAndWithOpenSsl) {
-  const std::int64_t Before = std::chrono::duration_cast<std::chrono::seconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count();
+  const std::int64_t Before =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   std::string Reason;
   ASSERT_TRUE(Sign("publisher", Pki("issuing.pem").string(), Reason)) << Reason;
-  const std::int64_t After = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
+  const std::int64_t After =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   EXPECT_EQ(Names(), (std::vector<std::string>{"version.html", "version.html.sig"}));
 
   const trust::TTrustResult Result =
@@ -104,10 +103,9 @@ TEST_F(TrustPageSigning, SignatureVerifiesHereAndWithOpenSsl) {
 TEST_F(TrustPageSigning, ChainThatStartsWithTheSignerAndRepeatsItself) {
   // A chain file as CAs hand them out, the signer's certificate first; the root too.
   const std::string Chain = FFolder.File("chain.pem").string();
-  testsupport::WriteFileBytes(Chain, testsupport::ReadFileBytes(Pki("publisher.pem")) +
-                                         testsupport::ReadFileBytes(Pki("issuing.pem")) +
-                                         testsupport::ReadFileBytes(Pki("issuing.pem")) +
-                                         testsupport::ReadFileBytes(Pki("root.pem")));
+  testsupport::WriteFileBytes(
+      Chain, testsupport::ReadFileBytes(Pki("publisher.pem")) + testsupport::ReadFileBytes(Pki("issuing.pem")) +
+                 testsupport::ReadFileBytes(Pki("issuing.pem")) + testsupport::ReadFileBytes(Pki("root.pem")));
   std::string Reason;
   ASSERT_TRUE(Sign("publisher", Chain, Reason)) << Reason;
   EXPECT_EQ(trust::VerifyDetachedSignature(testsupport::ReadFileBytes(FPage), SignatureBytes()).Reason, "valid");
@@ -129,8 +127,8 @@ TEST_F(TrustPageSigning, RefusesWhatWouldNotVerifyAndLeavesTheSignatureThatWasTh
        "the key in " + Pki("mailer.key").string() + " does not belong to the certificate in " +
            Pki("publisher.pem").string()},
       {"publisher", Pki("publisher.pem").string(), Issuing, ""},  // no key in it
-      {"publisher", "", FFolder.File("no-chain.pem").string(), "no PEM certificate in " +
-                                                                    FFolder.File("no-chain.pem").string()},
+      {"publisher", "", FFolder.File("no-chain.pem").string(),
+       "no PEM certificate in " + FFolder.File("no-chain.pem").string()},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Signer + (" " + Case.Key));
