@@ -21,48 +21,44 @@ constexpr std::size_t SignatureLengthAt = 8;
 constexpr unsigned char IdTypePkcs7 = 2;
 constexpr std::size_t MaxSignatureSize = 1024 * 1024;
 
-TSignedFile Refused(std::string Reason) {
-  TSignedFile Result;
-  Result.Refusal = std::move(Reason);
-  return Result;
-}
-
 }  // namespace
 
 TSignedFile ReadAppendedSignature(const TFileReader& File) {
   const std::uint64_t TrailerSize = InfoSize + MarkerSize;
-  if (File.Size() < TrailerSize) return Refused("no signature");
+  if (File.Size() < TrailerSize) return SignatureRefused("no signature");
   unsigned char Trailer[InfoSize + MarkerSize];
   const std::uint64_t TrailerAt = File.Size() - TrailerSize;
-  if (!File.Read(TrailerAt, sizeof Trailer, Trailer)) return Refused("file cannot be read");
-  if (std::memcmp(Trailer + InfoSize, Marker, MarkerSize) != 0) return Refused("no signature");
+  if (!File.Read(TrailerAt, sizeof Trailer, Trailer)) return SignatureRefused("file cannot be read");
+  if (std::memcmp(Trailer + InfoSize, Marker, MarkerSize) != 0) return SignatureRefused("no signature");
 
   const unsigned char* Info = Trailer;
-  if (Info[IdTypeAt] != IdTypePkcs7) return Refused("unsupported signature type");
+  if (Info[IdTypeAt] != IdTypePkcs7) return SignatureRefused("unsupported signature type");
   // For PKCS#7 the kernel requires every other field but the length to be zero.
   for (std::size_t Index = 0; Index < SignatureLengthAt; ++Index) {
-    if (Index != IdTypeAt && Info[Index] != 0) return Refused("signature info block invalid");
+    if (Index != IdTypeAt && Info[Index] != 0) return SignatureRefused("signature info block invalid");
   }
   std::uint64_t SignatureSize = (std::uint64_t{Info[8]} << 24) | (std::uint64_t{Info[9]} << 16) |
                                 (std::uint64_t{Info[10]} << 8) | Info[11];
-  if (SignatureSize == 0 || SignatureSize > TrailerAt) return Refused("signature length outside the file");
-  if (SignatureSize > MaxSignatureSize) return Refused("signature too large");
+  if (SignatureSize == 0 || SignatureSize > TrailerAt) return SignatureRefused("signature length outside the file");
+  if (SignatureSize > MaxSignatureSize) return SignatureRefused("signature too large");
   const std::uint64_t ContentSize = TrailerAt - SignatureSize;
 
   std::vector<unsigned char> Signature;
-  if (!File.Read(ContentSize, static_cast<std::size_t>(SignatureSize), Signature)) return Refused("file cannot be read");
+  if (!File.Read(ContentSize, static_cast<std::size_t>(SignatureSize), Signature))
+    return SignatureRefused("file cannot be read");
   // The signature must fill its space exactly.
   std::optional<std::size_t> EncodedSize = DerElementSize(Signature);
-  if (!EncodedSize || *EncodedSize != Signature.size()) return Refused("signature unreadable");
+  if (!EncodedSize || *EncodedSize != Signature.size()) return SignatureRefused("signature unreadable");
   TSignedFile Result;
   const unsigned char* Cursor = Signature.data();
   Result.SignedData.reset(d2i_PKCS7(nullptr, &Cursor, static_cast<long>(Signature.size())));
-  if (!Result.SignedData || Cursor != Signature.data() + Signature.size()) return Refused("signature unreadable");
+  if (!Result.SignedData || Cursor != Signature.data() + Signature.size())
+    return SignatureRefused("signature unreadable");
   PKCS7* SignedData = Result.SignedData.get();
   if (!PKCS7_type_is_signed(SignedData) || SignedData->d.sign == nullptr || SignedData->d.sign->contents == nullptr)
-    return Refused("signature is not signed data");
+    return SignatureRefused("signature is not signed data");
   if (OBJ_obj2nid(SignedData->d.sign->contents->type) != NID_pkcs7_data || !PKCS7_get_detached(SignedData))
-    return Refused("signature is not detached");
+    return SignatureRefused("signature is not detached");
 
   Result.SignedLength = ContentSize;
   Result.Feed = [&File, ContentSize](EVP_MD_CTX* Digest) {

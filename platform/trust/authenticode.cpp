@@ -44,12 +44,6 @@ constexpr const char* SpcIndirectDataOid = "1.3.6.1.4.1.311.2.1.4";
 // Hands what a signature's digest covers to a consumer; false when the file cannot be read.
 using TCoveredContent = std::function<bool(const TFileReader::TConsumer& Consume)>;
 
-TSignedFile Refused(std::string Reason) {
-  TSignedFile Result;
-  Result.Refusal = std::move(Reason);
-  return Result;
-}
-
 // Where the parts the image digest leaves out lie.
 struct TImageLayout {
   std::uint64_t CheckSumAt = 0;          // 4 bytes
@@ -136,32 +130,33 @@ TSignedFile TakeSignature(std::span<const unsigned char> Der, std::span<const un
   TSignedFile Result;
   const unsigned char* Cursor = Der.data();
   Result.SignedData.reset(d2i_PKCS7(nullptr, &Cursor, static_cast<long>(Der.size())));
-  if (!Result.SignedData || Cursor != Der.data() + Der.size()) return Refused("signature unreadable");
+  if (!Result.SignedData || Cursor != Der.data() + Der.size()) return SignatureRefused("signature unreadable");
   PKCS7* SignedData = Result.SignedData.get();
   TAsn1ObjectPtr IndirectDataType(OBJ_txt2obj(SpcIndirectDataOid, 1));
   if (!PKCS7_type_is_signed(SignedData) || SignedData->d.sign == nullptr ||
       SignedData->d.sign->contents == nullptr || !IndirectDataType ||
       OBJ_cmp(SignedData->d.sign->contents->type, IndirectDataType.get()) != 0)
-    return Refused("not an Authenticode signature");
+    return SignatureRefused("not an Authenticode signature");
   ASN1_TYPE* Content = SignedData->d.sign->contents->d.other;
-  if (Content == nullptr || Content->type != V_ASN1_SEQUENCE) return Refused("not an Authenticode signature");
+  if (Content == nullptr || Content->type != V_ASN1_SEQUENCE) return SignatureRefused("not an Authenticode signature");
   const std::span<const unsigned char> Indirect(Content->value.sequence->data,
                                                 static_cast<std::size_t>(Content->value.sequence->length));
   std::string Problem;
   const std::optional<TSignedDigest> Signed = ReadSignedDigest(Indirect, DataType, Problem);
-  if (!Signed) return Refused(std::move(Problem));
+  if (!Signed) return SignatureRefused(std::move(Problem));
 
   TMdContextPtr Context(EVP_MD_CTX_new());
   if (!Context || EVP_DigestInit_ex(Context.get(), EvpDigest(Signed->Algorithm), nullptr) != 1)
-    return Refused("signature unreadable");
+    return SignatureRefused("signature unreadable");
   const auto Hash = [&Context](const unsigned char* Data, std::size_t Count) {
     EVP_DigestUpdate(Context.get(), Data, Count);
   };
   unsigned char Digest[EVP_MAX_MD_SIZE];
   unsigned int DigestSize = 0;
   if (!Covered(Hash) || EVP_DigestFinal_ex(Context.get(), Digest, &DigestSize) != 1)
-    return Refused("file cannot be read");
-  if (!std::ranges::equal(std::span<const unsigned char>(Digest, DigestSize), Signed->Value)) return Refused(Mismatch);
+    return SignatureRefused("file cannot be read");
+  if (!std::ranges::equal(std::span<const unsigned char>(Digest, DigestSize), Signed->Value))
+    return SignatureRefused(Mismatch);
 
   // Authenticode signs the content of SpcIndirectDataContent without its tag and length.
   const std::span<const unsigned char> SignedContent = ReadDerElement(Indirect)->Content;
@@ -175,36 +170,39 @@ TSignedFile TakeSignature(std::span<const unsigned char> Der, std::span<const un
 
 TSignedFile ReadAuthenticodeSignature(const TFileReader& File) {
   TImageLayout Layout;
-  if (!ReadLayout(File, Layout)) return Refused("malformed PE header");
-  if (Layout.TableOffset == 0 && Layout.TableSize == 0) return Refused("no signature");
-  if (!File.Contains(Layout.TableOffset, Layout.TableSize)) return Refused("certificate table outside the file");
+  if (!ReadLayout(File, Layout)) return SignatureRefused("malformed PE header");
+  if (Layout.TableOffset == 0 && Layout.TableSize == 0) return SignatureRefused("no signature");
+  if (!File.Contains(Layout.TableOffset, Layout.TableSize))
+    return SignatureRefused("certificate table outside the file");
   if (Layout.TableOffset < Layout.HeadersEnd || Layout.TableOffset < Layout.SectionsEnd)
-    return Refused("certificate table overlaps the image");
-  if (Layout.TableOffset % CertificateAlignment != 0) return Refused("certificate table misaligned");
-  if (Layout.TableOffset + Layout.TableSize != File.Size()) return Refused("data after certificate table");
+    return SignatureRefused("certificate table overlaps the image");
+  if (Layout.TableOffset % CertificateAlignment != 0) return SignatureRefused("certificate table misaligned");
+  if (Layout.TableOffset + Layout.TableSize != File.Size()) return SignatureRefused("data after certificate table");
 
   unsigned char Header[WinCertificateHeaderSize];
   if (Layout.TableSize < WinCertificateHeaderSize || !File.Read(Layout.TableOffset, sizeof Header, Header))
-    return Refused("certificate table invalid");
+    return SignatureRefused("certificate table invalid");
   std::uint32_t Length = Le32(Header);
-  if (Length < WinCertificateHeaderSize || Length > Layout.TableSize) return Refused("certificate table invalid");
-  if (Le16(Header + 4) != WinCertRevision2) return Refused("unsupported certificate revision");
-  if (Le16(Header + 6) != WinCertTypePkcsSignedData) return Refused("unsupported certificate type");
+  if (Length < WinCertificateHeaderSize || Length > Layout.TableSize)
+    return SignatureRefused("certificate table invalid");
+  if (Le16(Header + 4) != WinCertRevision2) return SignatureRefused("unsupported certificate revision");
+  if (Le16(Header + 6) != WinCertTypePkcsSignedData) return SignatureRefused("unsupported certificate type");
   std::size_t BlobSize = Length - WinCertificateHeaderSize;
-  if (BlobSize > MaxSignatureSize) return Refused("signature too large");
+  if (BlobSize > MaxSignatureSize) return SignatureRefused("signature too large");
   std::vector<unsigned char> Blob;
-  if (!File.Read(Layout.TableOffset + WinCertificateHeaderSize, BlobSize, Blob)) return Refused("file cannot be read");
+  if (!File.Read(Layout.TableOffset + WinCertificateHeaderSize, BlobSize, Blob))
+    return SignatureRefused("file cannot be read");
 
   std::optional<std::size_t> SignatureSize = DerElementSize(Blob);
-  if (!SignatureSize || *SignatureSize > BlobSize) return Refused("signature unreadable");
+  if (!SignatureSize || *SignatureSize > BlobSize) return SignatureRefused("signature unreadable");
   // After the signature only alignment may follow: fewer than 8 bytes, all zero.
   std::uint64_t SignatureEnd = Layout.TableOffset + WinCertificateHeaderSize + *SignatureSize;
   std::uint64_t PaddingSize = Layout.TableOffset + Layout.TableSize - SignatureEnd;
   unsigned char Padding[CertificateAlignment];
-  if (PaddingSize >= CertificateAlignment) return Refused("junk in certificate table");
-  if (!File.Read(SignatureEnd, PaddingSize, Padding)) return Refused("file cannot be read");
+  if (PaddingSize >= CertificateAlignment) return SignatureRefused("junk in certificate table");
+  if (!File.Read(SignatureEnd, PaddingSize, Padding)) return SignatureRefused("file cannot be read");
   if (std::any_of(Padding, Padding + PaddingSize, [](unsigned char Byte) { return Byte != 0; }))
-    return Refused("junk in certificate table");
+    return SignatureRefused("junk in certificate table");
 
   TSignedFile Result = TakeSignature(
       std::span<const unsigned char>(Blob).first(*SignatureSize), IndirectDataType::PeImage,
@@ -216,10 +214,10 @@ TSignedFile ReadAuthenticodeSignature(const TFileReader& File) {
 
 TSignedFile ReadPackageSignature(const TFileReader& File) {
   const TCompoundFile Package(File);
-  if (!Package.Problem().empty()) return Refused(Package.Problem());
+  if (!Package.Problem().empty()) return SignatureRefused(Package.Problem());
   std::string Problem;
   const std::vector<unsigned char> Der = ReadSignatureStream(Package, Problem);
-  if (!Problem.empty()) return Refused(std::move(Problem));
+  if (!Problem.empty()) return SignatureRefused(std::move(Problem));
   TSignedFile Result = TakeSignature(
       Der, IndirectDataType::SipInfo,
       [&Package](const TFileReader::TConsumer& Consume) { return FeedPackageContent(Package, Consume); },

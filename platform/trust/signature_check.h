@@ -2,6 +2,7 @@
 // The trust rules both signature formats share.
 
 #include <string>
+#include <utility>
 
 #include "platform/trust/ossl_ptr.h"
 #include "platform/trust/signer_info.h"
@@ -18,6 +19,13 @@ struct TSignedFile {
   std::string Refusal;
   std::uint64_t SignedLength = 0;  // the leading bytes of the file the signature vouches for
 };
+
+// No signature could be taken, for Reason.
+inline TSignedFile SignatureRefused(std::string Reason) {
+  TSignedFile Result;
+  Result.Refusal = std::move(Reason);
+  return Result;
+}
 
 // Checks a SignedData whose content Feed yields: exactly one signer with an accepted digest;
 // its certificate from the signature (or, for a signature without certificates, an anchor
