@@ -9,7 +9,9 @@
 # --minimum-version): the page's signature fetched and checked, its signing time and the
 # version compared. The two take turns, run after run; median, least and most of each. The
 # locked runs are also timed from the signature's last byte, which leaves the check without
-# its request.
+# its request. Where it may (as root), the server and the engine run at a real-time priority
+# (chrt -f): on a machine shared with other work the server's clock readings would otherwise
+# lag behind its writes whenever it waits for a core, and the spans would show that waiting.
 # Usage: bench/page_lock.sh [BUILD_DIR] [RUNS]   (default build-release, configured as Release; 31 runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +27,9 @@ done
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATER_TESTS=OFF -DUpdateTrustMachineRoots=ON >/dev/null
 cmake --build "$build" --target webupdate_cli >/dev/null
 engine=$(realpath "$build/cli/webupdate")
+
+realtime=()
+! chrt -f 10 true 2>/dev/null || realtime=(chrt -f 10)
 
 work=$(mktemp -d)
 server_pid=
@@ -80,7 +85,7 @@ with open(port_file, "w") as out:
     out.write(str(server.server_address[1]))
 server.serve_forever()
 PYTHON
-python3 "$work/server.py" "$work/www" "$work/port" "$work/requests.log" &
+"${realtime[@]}" python3 "$work/server.py" "$work/www" "$work/port" "$work/requests.log" &
 server_pid=$!
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
 [ -s "$work/port" ] || { echo "the server did not start" >&2; exit 1; }
@@ -96,7 +101,7 @@ gap_us() {
   local from=$1
   shift
   : >"$work/requests.log"
-  "$engine" "$@" >"$work/engine.log" || { echo "the check failed:" >&2; cat "$work/engine.log" >&2; exit 1; }
+  "${realtime[@]}" "$engine" "$@" >"$work/engine.log" || { echo "the check failed:" >&2; cat "$work/engine.log" >&2; exit 1; }
   cmp -s "$work/www/download/setup.bin" "$work/out/setup.bin" || { echo "the download differs" >&2; exit 1; }
   awk -v from="$from" '$1 == from { sent = $3 } $1 == "/download/setup.bin" { asked = $2 }
        END { if (!sent || !asked) exit 1; printf "%d\n", (asked - sent) / 1000 }' "$work/requests.log"
@@ -124,4 +129,5 @@ row "locks on, from the page's last byte" "$work/on.txt"
 row "locks on, from the signature's last byte" "$work/on-sig.txt"
 off_us=$(median "$work/off.txt")
 on_us=$(median "$work/on.txt")
-printf 'the locks add %d us (median on - median off, %d runs each)\n' "$(( on_us - off_us ))" "$runs"
+printf 'the locks add %d us (median on - median off, %d runs each, %s)\n' "$(( on_us - off_us ))" "$runs" \
+  "$([ ${#realtime[@]} -gt 0 ] && echo "real-time priority" || echo "ordinary priority")"
