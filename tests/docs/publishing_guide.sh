@@ -44,10 +44,14 @@ if [ -n "$launcher" ]; then
 fi
 (cd "$source_tree" && env -i "${environment[@]}" bash -euo pipefail "$work/guide.sh") || fail "a command of the guide failed"
 
-# webupdate's release check started nothing; the stub started the installer once, with the
-# page's parameters.
+# webupdate's release checks started nothing; the stub started the installer twice, with the
+# page's parameters: built as in step 3, then with the locks, from the signed pages.
 record=$(cat "$home/example-product-install.log" 2>/dev/null || true)
-expected="Example Product 2.0 installer started with: --quiet --lang en US"
-[ "$record" = "$expected" ] || fail "installer record: $record"
-grep -q '"GET /download/example-setup-2.0.sh HTTP/1.0" 200' "$work/site.log" || fail "site log: $(cat "$work/site.log")"
+started="Example Product 2.0 installer started with: --quiet --lang en US"
+[ "$record" = "$started"$'\n'"$started" ] || fail "installer record: $record"
+about=$("$home/publish/tools/bin/updater" --version)
+grep -q '^Pages: read only with a valid signature' <<<"$about" || fail "the stub installed last is not locked: $about"
+for request in example-setup-2.0.sh version.html.sig release-2.0.html.sig; do
+  grep -q "\"GET /download/$request HTTP/1.0\" 200" "$work/site.log" || fail "site log: $(cat "$work/site.log")"
+done
 echo "PASSED"
