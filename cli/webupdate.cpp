@@ -182,8 +182,13 @@ std::string UnknownSubcommand(int argc, char** argv, std::initializer_list<const
 // The program's version and the defaults built into it: the site the stub of the same build
 // reads, its locks and the certificates whose signatures it accepts.
 std::string VersionAnswer() {
+  // The stub's locks are its own: webupdate applies each only when asked for by its option.
+  std::string Locks = UpdateLocksText(BuiltinUpdateLocks);
+  if (!Locks.empty())
+    Locks = "The stub's locks (check and page apply them only as --page-trust-store, --signed-after, "
+            "--minimum-version):\n" + Locks;
   std::string Text = "webupdate " UPDATER_VERSION "\nSite: " + sys::Utf16ToUtf8(InformationAddress()) + "\n" +
-                     UpdateLocksText(BuiltinUpdateLocks) + trust::BuiltinAnchorsText();
+                     Locks + trust::BuiltinAnchorsText();
   Text.pop_back();  // CLI11 ends the answer with a line break of its own
   return Text;
 }
