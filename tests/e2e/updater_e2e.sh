@@ -5,7 +5,10 @@
 # publisher certificate of ROOT_DIR's test root made for the run. The program runs as a user
 # has it: one file copied alone into a download folder, with BUILD_TREE (the only place where
 # any library of this project exists) hidden. VerifyFromACopy runs webupdate's verify that
-# way. WINDOW_MANAGER is one that never gives the focus, for the scenario that needs it.
+# way. WINDOW_MANAGER is one that never gives the focus, for the scenario that needs it. The
+# Locked scenarios run a program built with every lock (signed pages, nothing signed before
+# 2025, no version below 1.0) against a site laid out for it (locked_site.sh), which the
+# network changes as an attacker on the path would.
 set -euo pipefail
 scenario=$1
 program=$(realpath "$2")
@@ -33,6 +36,17 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 keys=$work/keys
 "$(dirname "$0")/../support/test_pki.sh" publisher "$keys" "$root"
 cp "$root/root.pem" "$work/root.pem"  # the anchor built into the program
+if [[ $scenario == Locked* ]]; then
+  # The run's time-stamping authority, under the same root; the site made with the source
+  # tree's tools before the build tree is hidden.
+  "$(dirname "$0")/../support/test_pki.sh" tsa "$keys" "$root"
+  # shellcheck source=tests/e2e/locked_site.sh
+  source "$(dirname "$0")/locked_site.sh"
+  old_release=
+  [[ $scenario != *Old* ]] || old_release=1.5
+  locked_site "$work" "$keys" 3.1 "$old_release"
+  page=$work/site/download/version.html
+fi
 
 mkdir -p "$work/Downloads" "$work/artifacts"
 copy=$work/Downloads/$(basename "$program")
@@ -83,6 +97,50 @@ ends_after_box() {
   [ "$status" -eq "$3" ] || fail "exit status $status after OK, not $3"
 }
 
+# ends_after_error_box SCREENSHOT: the copy runs, shows its window, then the error box (saved
+# to SCREENSHOT), and once the box's OK is pressed it ends with exit status 3.
+ends_after_error_box() {
+  "$copy" &
+  pid=$!
+  wait_for_window "Update software" 10 || fail "no window"
+  press_ok_on_error_box "$1" 30 || fail "no error box to answer"
+  status=0
+  wait_for_exit "$pid" 20 || status=$?
+  [ "$status" -eq 3 ] || fail "exit status $status after OK, not 3"
+}
+
+# nothing_started: the installer never ran, and nothing of a download stays in the private
+# temporary folder (whichever the program took inside TMPDIR), not even a run's folder.
+nothing_started() {
+  [ ! -e "$work/installer.log" ] || fail "an installer ran: $(cat "$work/installer.log")"
+  local left
+  left=$(find "$TMPDIR" -mindepth 2)
+  [ -z "$left" ] || fail "left in the temporary folder: $left"
+}
+
+# page_refused SCREENSHOT: with the page refused, the copy ends after the error box (saved to
+# SCREENSHOT); the installer was never asked for.
+page_refused() {
+  start_site "$work/site" "$work/site.log"
+  start_display
+  ends_after_error_box "$1"
+  grep -q 'GET /download/version.html ' "$work/site.log" || fail "the page was never asked for"
+  ! grep -q 'GET /download/demo-setup' "$work/site.log" || fail "the installer was fetched"
+  nothing_started
+}
+
+# installer_refused SCREENSHOT: the installer fetched is refused: the copy ends after the box
+# that says so (saved to SCREENSHOT) with exit status 6, and the file is gone.
+installer_refused() {
+  start_site "$work/site" "$work/site.log"
+  start_display
+  ends_after_box "Update software" "$1" 6
+  grep -q 'GET /download/demo-setup.sh' "$work/site.log" || fail "the installer was never fetched"
+  sleep 1  # time for a wrongly started installer to write its record
+  nothing_started
+}
+
+[[ $scenario != Locked* ]] || use_system_locale en_US.UTF-8
 case $scenario in
   Success)
     use_system_locale en_US.UTF-8
@@ -214,6 +272,87 @@ Trusted certificates:
     [ "$(xdotool getwindowfocus 2>/dev/null || true)" != "$window" ] || fail "the window got the focus after all"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
+    ;;
+  LockedGenuine)
+    # The site as the publisher made it: the page and its signature are read, the installer
+    # starts. --version names the locks.
+    start_site "$work/site" "$work/site.log"
+    start_display
+    shows_window_and_ends "$artifacts/updater-locked-window.png"
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    for _ in $(seq 100); do [ -s "$work/installer.log" ] && break; sleep 0.05; done
+    grep -q '^demo installer 3.1 started' "$work/installer.log" || fail "installer record: $(cat "$work/installer.log" 2>/dev/null)"
+    grep -q 'GET /download/version.html.sig HTTP/1.0" 200' "$work/site.log" || fail "the signature was not read"
+    "$copy" --version >"$work/version.txt" || fail "--version gave $?"
+    expected="Pages: read only with a valid signature (PAGE.sig) and the installer's SHA-256
+Signed after: 2025-01-01T00:00:00Z
+Minimum version: 1.0"
+    [ "$(sed -n 3,5p "$work/version.txt")" = "$expected" ] || fail "--version printed: $(cat "$work/version.txt")"
+    grep -q '^Trusted certificates:$' "$work/version.txt" || fail "--version printed: $(cat "$work/version.txt")"
+    ;;
+  LockedOldPageOldInstaller)
+    # The network serves the release before, page and installer as the publisher signed them
+    # then. OpenSSL finds the page's signature good; its signing time is before the floor.
+    cp "$work/old/version.html" "$work/old/version.html.sig" "$work/old/demo-setup.sh" "$work/site/download/"
+    openssl cms -verify -binary -inform DER -in "$page.sig" -content "$page" -CAfile "$work/root.pem" -purpose any \
+      -out /dev/null 2>/dev/null || fail "the old page's signature is not good to begin with"
+    page_refused "$artifacts/updater-locked-old-page.png"
+    ;;
+  LockedCurrentPageOldInstaller)
+    # The current page, with the old installer (signed and timestamped as well) in place of
+    # the one it names.
+    cp "$work/old/demo-setup.sh" "$work/site/download/demo-setup.sh"
+    installer_refused "$artifacts/updater-locked-old-installer.png"
+    ;;
+  LockedInstallerWithoutTimestamp)
+    # A page the publisher signed names an installer signed without a timestamp: no trusted
+    # signing time, so the floor refuses it.
+    cp "$work/unstamped.sh" "$work/site/download/demo-setup.sh"
+    sed -i '/zuSHA256/d' "$page"
+    name_installer "$page" "$work/site/download/demo-setup.sh"
+    sign_page "$page" "$keys"
+    installer_refused "$artifacts/updater-locked-unstamped.png"
+    ;;
+  LockedAlteredParameters)
+    # The signed page with the parameters the installer is to run with changed.
+    sed -i 's|"zuRunParameters" CONTENT="[^"]*"|"zuRunParameters" CONTENT="--mode unattended --with-extras"|' "$page"
+    page_refused "$artifacts/updater-locked-altered-parameters.png"
+    grep -q 'GET /download/version.html.sig' "$work/site.log" || fail "the signature was never asked for"
+    ;;
+  LockedAlteredRedirection)
+    # The signed page, changed to send the check on to a page the network serves itself.
+    mkdir -p "$work/site/elsewhere"
+    cp "$page" "$page.sig" "$work/site/elsewhere/"
+    sed -i 's|</head>|<META NAME="zuRedirection" CONTENT="http://127.0.0.1/elsewhere/version.html">\n</head>|' "$page"
+    page_refused "$artifacts/updater-locked-altered-redirection.png"
+    ! grep -q 'GET /elsewhere' "$work/site.log" || fail "the redirection was followed"
+    ;;
+  LockedSignatureRemoved)
+    rm "$page.sig"
+    page_refused "$artifacts/updater-locked-signature-removed.png"
+    grep -q 'GET /download/version.html.sig HTTP/1.0" 404' "$work/site.log" || fail "the signature was never asked for"
+    ;;
+  LockedUnsignedPageInChain)
+    # A signed page sends the check on to the current page, served without its signature.
+    mv "$page" "$work/site/download/next.html"
+    rm "$page.sig"
+    cat >"$page" <<'PAGE'
+<html><head><META NAME="zuRedirection" CONTENT="http://127.0.0.1/download/next.html"></head></html>
+PAGE
+    sign_page "$page" "$keys"
+    page_refused "$artifacts/updater-locked-unsigned-in-chain.png"
+    grep -q 'GET /download/next.html.sig HTTP/1.0" 404' "$work/site.log" || fail "the second page's signature was never asked for"
+    ;;
+  LockedVersionBelowFloor)
+    # A page the publisher signed offers 0.9, newer than the stub's 0.0 but below its 1.0.
+    sed -i 's/"zuVersion" CONTENT="3.1"/"zuVersion" CONTENT="0.9"/' "$page"
+    sign_page "$page" "$keys"
+    start_site "$work/site" "$work/site.log"
+    start_display
+    ends_after_box "Update software" "$artifacts/updater-locked-below-floor.png" 4
+    grep -q 'GET /download/version.html.sig HTTP/1.0" 200' "$work/site.log" || fail "the signature was not read"
+    ! grep -q 'GET /download/demo-setup' "$work/site.log" || fail "the installer was fetched"
+    nothing_started
     ;;
   *) fail "unknown scenario $scenario" ;;
 esac

@@ -10,8 +10,11 @@
 # run's own and works there; a refused one does not stay. The program (BUILD/tests/e2e/updater_e2e.exe, built to
 # trust only the root in BUILD/tests/e2e/keys) runs as a user has it: one file copied alone
 # into a download folder; copied alone into a folder full of planted libraries, it does its
-# whole job and loads none of them. Run by scripts/test_windows.sh, which sets Wine up
-# (use_wine).
+# whole job and loads none of them. Then the program built with every lock
+# (BUILD/tests/e2e/updater_e2e_locked.exe: signed pages, nothing signed before 2025, no version
+# below 1.0) against a site laid out for it (locked_site.sh), which the network changes as an
+# attacker on the path would: each change ends in its box, nothing started, nothing left. Run
+# by scripts/test_windows.sh, which sets Wine up (use_wine).
 set -euo pipefail
 build=$(realpath "$1")
 artifacts=$2
@@ -19,6 +22,8 @@ here=$(dirname "$(realpath "$0")")
 scripts=$(realpath "$here/../../scripts")
 # shellcheck source=tests/planting/planting.sh
 source "$here/../planting/planting.sh"
+# shellcheck source=tests/e2e/locked_site.sh
+source "$here/locked_site.sh"
 
 if [ "${E2E_INSIDE:-}" != 1 ]; then
   mkdir -p "$artifacts"
@@ -223,4 +228,125 @@ press_ok_on_error_box "$artifacts/updater-error-ru-wine.png" 30 || fail "no erro
 status=0
 wait_for_exit "$updater" 30 || status=$?
 [ "$status" -eq 3 ] || fail "exit status $status after OK"
-echo "PASSED: updater.exe under Wine, none of" $planted "loaded from beside it"
+
+# The program built with every lock, copied alone into the download folder; from here on
+# $program is that program, and the installers of its site write their record into $record.
+# The site is laid out once (the installer and the old one timestamped by the run's
+# authority), and each scenario starts from a copy of it.
+program=$work/Downloads/updater-locked.exe
+cp "$build/tests/e2e/updater_e2e_locked.exe" "$program"
+check_imports "$program"
+TEST_PKI_KEY=rsa "$here/../support/test_pki.sh" tsa "$keys" "$build/tests/e2e/keys"
+locked=$work/locked
+DEMO_WINDOWS_INSTALLER=$build/tests/record_start.exe locked_site "$locked" "$keys" 2.0 1.5 "$parameters"
+record=$locked/installer.log
+site=$locked/site
+page=$site/download/version.html
+cp -a "$site" "$locked/published"
+start_site "$site" "$work/site.log"
+# as_published: the site as the publisher laid it out, and a fresh log.
+as_published() {
+  rm -rf "$site"
+  cp -a "$locked/published" "$site"
+  : >"$work/site.log"
+}
+
+# page_refused PICTURE: the page refused, the running program ends after the error box (saved
+# to PICTURE) with exit status 3; the installer was never asked for, nothing was started and
+# no folder of a run's is left.
+page_refused() {
+  run_updater "$program"
+  wait_for_window "Update software" 30 || fail "no window"
+  press_ok_on_error_box "$1" 60 || fail "no error box to answer"
+  local status=0
+  wait_for_exit "$updater" 30 || status=$?
+  [ "$status" -eq 3 ] || fail "exit status $status after OK, not 3"
+  grep -q 'GET /download/version.html ' "$work/site.log" || fail "the page was never asked for"
+  ! grep -q 'GET /download/demo-setup' "$work/site.log" || fail "the installer was fetched"
+  [ ! -e "$record" ] || fail "an installer was started"
+  [ "$(find "$temp" -maxdepth 1 -name 'run-*')" = "$before" ] || fail "a run's folder stayed"
+}
+
+echo "LockedGenuine"
+# The site as the publisher made it: the page and its signature are read, the installer
+# starts. --version names the locks.
+as_published
+run_updater "$program"
+installs "$artifacts/updater-locked-window-wine.png"
+grep -q 'GET /download/version.html.sig HTTP/1.0" 200' "$work/site.log" || fail "the signature was not read"
+rm -f "$record"
+expected="Pages: read only with a valid signature (PAGE.sig) and the installer's SHA-256
+Signed after: 2025-01-01T00:00:00Z
+Minimum version: 1.0"
+version=$(timeout 60 "$wine" "$program" --version | tr -d '\r') || fail "--version gave $?"
+[ "$(sed -n 3,5p <<<"$version")" = "$expected" ] || fail "--version printed: $version"
+
+echo "LockedOldPageOldInstaller"
+# The release before, page and installer as the publisher signed them then. OpenSSL finds the
+# page's signature good; its signing time is before the floor.
+as_published
+cp "$locked/old/version.html" "$locked/old/version.html.sig" "$locked/old/demo-setup.exe" "$site/download/"
+openssl cms -verify -binary -inform DER -in "$page.sig" -content "$page" -CAfile "$build/tests/e2e/keys/root.pem" \
+  -purpose any -out /dev/null 2>/dev/null || fail "the old page's signature is not good to begin with"
+page_refused "$artifacts/updater-locked-old-page-wine.png"
+
+echo "LockedCurrentPageOldInstaller"
+# The current page, with the old installer (signed and timestamped as well) in its place.
+as_published
+cp "$locked/old/demo-setup.exe" "$site/download/demo-setup.exe"
+is_refused /download/demo-setup.exe "$record" "$artifacts/updater-locked-old-installer-wine.png"
+
+echo "LockedInstallerWithoutTimestamp"
+# A page the publisher signed names an installer signed without a timestamp: no trusted
+# signing time, so the floor refuses it.
+as_published
+cp "$locked/unstamped.exe" "$site/download/demo-setup.exe"
+sed -i '/zuSHA256/d' "$page"
+name_installer "$page" "$site/download/demo-setup.exe"
+sign_page "$page" "$keys"
+is_refused /download/demo-setup.exe "$record" "$artifacts/updater-locked-unstamped-wine.png"
+
+echo "LockedAlteredParameters"
+# The signed page, with the folder the installer is to install into changed (the record's
+# place kept, so that a start would show).
+as_published
+sed -i 's|/D=C:\\Program Files\\Test Product"|/D=C:\\Users\\Public"|' "$page"
+page_refused "$artifacts/updater-locked-altered-parameters-wine.png"
+grep -q 'GET /download/version.html.sig' "$work/site.log" || fail "the signature was never asked for"
+
+echo "LockedAlteredRedirection"
+# Sent on to a page the network serves itself: the publisher's own, signature and all.
+as_published
+mkdir -p "$site/elsewhere"
+cp "$page" "$page.sig" "$site/elsewhere/"
+sed -i 's|</head>|<META NAME="zuRedirection" CONTENT="http://127.0.0.1/elsewhere/version.html">\n</head>|' "$page"
+page_refused "$artifacts/updater-locked-altered-redirection-wine.png"
+! grep -q 'GET /elsewhere' "$work/site.log" || fail "the redirection was followed"
+
+echo "LockedSignatureRemoved"
+as_published
+rm "$page.sig"
+page_refused "$artifacts/updater-locked-signature-removed-wine.png"
+grep -q 'GET /download/version.html.sig HTTP/1.0" 404' "$work/site.log" || fail "the signature was never asked for"
+
+echo "LockedUnsignedPageInChain"
+# A signed page sends the check on to the current page, served without its signature.
+as_published
+mv "$page" "$site/download/next.html"
+rm "$page.sig"
+echo '<html><head><META NAME="zuRedirection" CONTENT="http://127.0.0.1/download/next.html"></head></html>' >"$page"
+sign_page "$page" "$keys"
+page_refused "$artifacts/updater-locked-unsigned-in-chain-wine.png"
+grep -q 'GET /download/next.html.sig HTTP/1.0" 404' "$work/site.log" || fail "the second page's signature was never asked for"
+
+echo "LockedVersionBelowFloor"
+# A page the publisher signed offers 0.9, newer than the stub's 0.0 but below its 1.0.
+as_published
+sed -i 's/"zuVersion" CONTENT="2.0"/"zuVersion" CONTENT="0.9"/' "$page"
+sign_page "$page" "$keys"
+run_updater "$program"
+ends_after_box "$artifacts/updater-locked-below-floor-wine.png" 4
+grep -q 'GET /download/version.html.sig HTTP/1.0" 200' "$work/site.log" || fail "the signature was not read"
+! grep -q 'GET /download/demo-setup' "$work/site.log" || fail "the installer was fetched"
+[ ! -e "$record" ] || fail "an installer was started"
+echo "PASSED: updater.exe under Wine, none of" $planted "loaded from beside it; updater.exe with every lock"
