@@ -28,7 +28,7 @@ class TMessagePump {
  public:
   // A look at least this often: input waits at most a quarter of a frame (16.7 ms at 60 Hz),
   // so a key or a move shows in the frame it came in or the next, and looks cost at most
-  // about 2% of a download's time under Wine (a look 30-100 us, once in 4 ms).
+  // 1-3% of a download's time under Wine (a look 40-130 us, once in 4 ms).
   static constexpr unsigned LongestWithoutLook = 4;  // milliseconds
 
   TMessagePump();

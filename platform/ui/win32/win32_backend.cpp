@@ -146,8 +146,9 @@ void TWin32Backend::Quit(WPARAM Code) {
   if (!FApplication.Terminated()) {
     FApplication.Terminate();
   } else {
+    // Posted again for the loops around this one, not for the next pump: a transfer that
+    // goes on after the end was asked for keeps its pump cheap.
     ::PostQuitMessage(static_cast<int>(Code));
-    FPump.Posted();
   }
 }
 
