@@ -10,7 +10,7 @@
 # the file has been compared) removes the file and ends the program with status 6.
 # With --windows the programs are the Windows build (mingw-w64, WinINet), run under Wine in
 # a prefix of the benchmark's own inside the build folder; curl stays the Linux one.
-# Goal: updater at least 0.5x the throughput of curl.
+# Goal: updater and webupdate each at least 0.5x the throughput of curl.
 # Usage: bench/window_download.sh [--windows] [BUILD_DIR]   (default build-release, or
 # build-win-release with --windows; each configured as Release with the default site host,
 # localhost)
@@ -143,8 +143,8 @@ for _ in $(seq "$runs"); do
 done
 
 bytes=$(( mib * 1048576 ))
-printf '%8s %10s %10s %10s %14s %14s\n' MiB curl_MB/s engine_MB/s updater_MB/s engine/curl updater/curl
-printf '%8s %10s %10s %10s %14s %14s\n' "$mib" "$(mb_per_s "$bytes" "$best_curl")" \
+printf '%8s %10s %13s %12s %14s %12s\n' MiB curl_MB/s webupdate_MB/s updater_MB/s webupdate/curl updater/curl
+printf '%8s %10s %13s %12s %14s %12s\n' "$mib" "$(mb_per_s "$bytes" "$best_curl")" \
   "$(mb_per_s "$bytes" "$best_engine")" "$(mb_per_s "$bytes" "$best_updater")" \
   "$(echo "$best_curl $best_engine" | awk '{ printf "%.2f", $1 / $2 }')" \
   "$(echo "$best_curl $best_updater" | awk '{ printf "%.2f", $1 / $2 }')"
