@@ -6,10 +6,11 @@
 # FILE`, `webupdate check --no-run` and `updater` under Xvfb take turns fetching it, best of
 # three, page cache warm. Each is timed by nginx's log (how long it took to send the file),
 # so that the program's 3 s wait and its start-up do not count. The file is not signed:
-# updater refuses to start it and ends.
+# updater refuses to start it and says so in a box, whose OK (pressed by the benchmark once
+# the file has been compared) removes the file and ends the program with status 6.
 # With --windows the programs are the Windows build (mingw-w64, WinINet), run under Wine in
 # a prefix of the benchmark's own inside the build folder; curl stays the Linux one.
-# Goal: updater at least 0.5x the throughput of curl.
+# Goal: updater and webupdate each at least 0.5x the throughput of curl.
 # Usage: bench/window_download.sh [--windows] [BUILD_DIR]   (default build-release, or
 # build-win-release with --windows; each configured as Release with the default site host,
 # localhost)
@@ -39,7 +40,7 @@ else
 fi
 
 if [ "${BENCH_INSIDE:-}" != 1 ]; then
-  for tool in nginx curl python3 Xvfb unshare ip ${windows:+$wine}; do
+  for tool in nginx curl python3 Xvfb xdotool unshare ip ${windows:+$wine}; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)" >&2; exit 1; }
   done
   [ -f "$build/build.ninja" ] ||
@@ -88,9 +89,41 @@ fi
 
 # The time nginx took to send the file the last time it was asked for, in nanoseconds.
 last_send_ns() { awk '$1 == "/big.bin" { t = $2 } END { printf "%.0f", t * 1e9 }' "$nginx_log"; }
+same_as_served() { cmp -s "$work/www/big.bin" "$1" || { echo "$2: the file differs" >&2; exit 1; }; }
 fetched() {
-  cmp -s "$work/www/big.bin" "$1" || { echo "$2: the file differs" >&2; exit 1; }
+  same_as_served "$@"
   rm -f "$1"
+}
+# How many times nginx has sent the file; read by the shell alone, so that watching the log
+# while a program downloads takes nothing from it.
+sends_logged() {
+  local count=0 line
+  while read -r line; do [[ $line != "/big.bin "* ]] || count=$((count + 1)); done <"$nginx_log"
+  echo "$count"
+}
+# updater, once its download has ended: the box that refuses the unsigned file comes while
+# the file is still there; its OK removes the file and ends the program.
+run_updater() {
+  local sends updater form box status=0 deadline=$((SECONDS + 300))
+  sends=$(sends_logged)
+  run "$build/app/updater$exe" &
+  updater=$!
+  wait_for_window "Update software" 60 || { echo "updater showed no window" >&2; exit 1; }
+  form=$(xdotool search --onlyvisible --name '^Update software$')
+  while [ "$(sends_logged)" -eq "$sends" ]; do
+    kill -0 "$updater" 2>/dev/null && [ $SECONDS -lt $deadline ] || { echo "updater did not download" >&2; exit 1; }
+    sleep 0.2
+  done
+  until [ -n "${box:-}" ]; do
+    [ $SECONDS -lt $deadline ] || { echo "updater showed no box" >&2; exit 1; }
+    sleep 0.1
+    box=$(xdotool search --onlyvisible --name '^Update software$' | grep -vxF "$form" | head -n 1 || true)
+  done
+  same_as_served "$(find "$downloads" -name big.bin)" updater
+  xdotool windowfocus --sync "$box" key --clearmodifiers Return
+  wait_for_exit "$updater" 60 || status=$?
+  [ "$status" -eq 6 ] || { echo "updater ended with status $status, not 6 (installer refused)" >&2; exit 1; }
+  [ -z "$(find "$downloads" -name big.bin)" ] || { echo "updater left the refused file" >&2; exit 1; }
 }
 
 best_curl=0 best_engine=0 best_updater=0
@@ -105,14 +138,13 @@ for _ in $(seq "$runs"); do
   fetched "$work/out/big.bin" webupdate
   best_engine=$(best_ns "$best_engine" "$(last_send_ns)")
 
-  run "$build/app/updater$exe" || { echo "updater failed" >&2; exit 1; }
-  fetched "$(find "$downloads" -name big.bin)" updater
+  run_updater
   best_updater=$(best_ns "$best_updater" "$(last_send_ns)")
 done
 
 bytes=$(( mib * 1048576 ))
-printf '%8s %10s %10s %10s %14s %14s\n' MiB curl_MB/s engine_MB/s updater_MB/s engine/curl updater/curl
-printf '%8s %10s %10s %10s %14s %14s\n' "$mib" "$(mb_per_s "$bytes" "$best_curl")" \
+printf '%8s %10s %13s %12s %14s %12s\n' MiB curl_MB/s webupdate_MB/s updater_MB/s webupdate/curl updater/curl
+printf '%8s %10s %13s %12s %14s %12s\n' "$mib" "$(mb_per_s "$bytes" "$best_curl")" \
   "$(mb_per_s "$bytes" "$best_engine")" "$(mb_per_s "$bytes" "$best_updater")" \
   "$(echo "$best_curl $best_engine" | awk '{ printf "%.2f", $1 / $2 }')" \
   "$(echo "$best_curl $best_updater" | awk '{ printf "%.2f", $1 / $2 }')"

@@ -41,9 +41,12 @@ run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/de
 
 run "$build/tests/rules/rules_tests.exe" --gtest_brief=1
 # The HTTP client on WinINet against the test server on 127.0.0.1, less what WinINet does
-# its own way: where a body ends by a malformed Content-Length.
+# its own way: where a body ends by a malformed Content-Length; the Content-Length value
+# without the blanks around it; a connection closed without a response read as an empty one;
+# a connection the server keeps open after the body, over which Wine's WinINet waits about
+# a minute.
 run "$build/tests/inet_tests.exe" --gtest_brief=1 \
-  --gtest_filter=-HostileServer.BodyEndsWhereTheEnginesIntegerRuleReadsTheLength
+  --gtest_filter=-HostileServer.BodyEndsWhereTheEnginesIntegerRuleReadsTheLength:ContentLength.IsTheRawValueOfTheHeader:Body.NoResponseFailsEverything:Body.LengthEndsTheBodyOnAConnectionKeptOpen
 # The engine on WinINet against the test server on 127.0.0.1, in the same process; then the
 # page's bytes read as characters of the ANSI code page of each system locale.
 mkdir -p "$build/locale"

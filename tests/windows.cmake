@@ -31,10 +31,10 @@ add_library(recording_library SHARED planting/recording_library.c)
 set_target_properties(recording_library PROPERTIES PREFIX "")
 target_link_options(recording_library PRIVATE -static)
 # The HTTP client on WinINet against a real server on 127.0.0.1: the tests of the POSIX
-# client that hold for both, the receive floor with a short window through the Windows
-# client's own setting.
+# client (scripts/test_windows.sh leaves out those where WinINet has its own ways), the
+# receive floor with a short window through the Windows client's own setting.
 updater_add_test(inet_tests inet/fetch.cpp inet/request_tests.cpp inet/redirect_tests.cpp
-  inet/hostile_server_tests.cpp inet/receive_floor_tests.cpp inet/floor_transfer_wininet.cpp
+  inet/response_tests.cpp inet/hostile_server_tests.cpp inet/receive_floor_tests.cpp inet/floor_transfer_wininet.cpp
   inet/host_name_tests.cpp)
 # The web-browser control in a window; needs a display (scripts/test_windows.sh gives one).
 updater_add_test(browser_host_tests ui/browser_host_test.cpp)

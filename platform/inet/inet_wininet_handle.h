@@ -51,7 +51,12 @@ class TRequestHandle {
   enum class TStarted { Done, Pending };
   TStarted StartSend();
   TStarted StartQueryAvailable();
-  static constexpr DWORD ReadBufferBytes = 64 * 1024;
+  // The most one read takes; the engine's 1025-byte reads are served from it. A read costs
+  // the same whatever it delivers (under Wine several round trips to Wine's server, some
+  // 300 us on a busy machine), and a loopback connection has megabytes waiting: reads of
+  // 1 MiB took a 256 MiB download here in about 260 reads and 0.4 s, against 4100 reads and
+  // 0.9-1.5 s of 64 KiB ones; 4 MiB did no better.
+  static constexpr DWORD ReadBufferBytes = 1024 * 1024;
   TStarted StartRead(DWORD Size);  // at most ReadBufferBytes
   // A read of the bytes that have arrived, at most Size of them, that never waits for more:
   // it may deliver none, also before the end of the body.

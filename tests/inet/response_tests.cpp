@@ -109,9 +109,6 @@ TEST(Body, ArrivesWholeInReadsOfAtMostTheAskedSize) {
       {"big in slow pieces", InPieces(testsupport::GeneratedPage(Big), 65536, 5), 1025, BigBody, true},
       {"big in odd pieces", InPieces(testsupport::GeneratedPage(Big), 1000, 0), 4096, BigBody, true},
       {"big without length", WithoutLength(testsupport::GeneratedPage(Big)), 1025, BigBody, true},
-      // A server that keeps the connection open after the body: the length ends it.
-      {"kept open", KeptOpen(testsupport::GeneratedPage(Small)), 1025, SmallBody, true},
-      {"empty, kept open", KeptOpen(testsupport::Page("")), 1025, "", true},
       // More bytes than announced: the announced length ends the body.
       {"longer than announced", [] { auto R = testsupport::Page("0123456789"); R.Headers = {"Content-Length: 4"}; return R; }(),
        1025, "0123", true},
@@ -137,6 +134,18 @@ TEST(Body, ArrivesWholeInReadsOfAtMostTheAskedSize) {
     EXPECT_EQ(Result.Body.size(), Case.Body.size()) << Case.Name;
     EXPECT_TRUE(Result.Body == Case.Body) << Case.Name;
     EXPECT_EQ(Result.EndedOk, Case.EndsOk) << Case.Name;
+  }
+}
+
+// A server that keeps the connection open after the body: the length ends it.
+TEST(Body, LengthEndsTheBodyOnAConnectionKeptOpen) {
+  for (const std::string& Body : {inettest::GeneratedBody(5000), std::string()}) {
+    THttpServer Server;
+    Server.Set("/file", KeptOpen(Body.empty() ? testsupport::Page("") : testsupport::GeneratedPage(Body.size())));
+    const auto Result = Fetch(Server, u"/file");
+    EXPECT_TRUE(Result.Sent) << Body.size();
+    EXPECT_TRUE(Result.Body == Body) << Body.size();
+    EXPECT_TRUE(Result.EndedOk) << Body.size();
   }
 }
 

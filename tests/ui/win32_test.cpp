@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/update.h"
@@ -463,6 +465,165 @@ TEST_F(Win32Test, PumpingAloneServesTimersAndTheWindowSystem) {
   }
   EXPECT_TRUE(CloseSent) << "active " << Form->Active() << ", ticks " << Ticks;
   EXPECT_TRUE(App->Terminated()) << "closing the main form ends the application";
+}
+
+// Where the window's thread meets its input: when it takes a key from its queue, and when a
+// window of its hears that it has moved. Hooks of the thread, so that nothing of the
+// framework is changed to watch it.
+class TInputWatch {
+ public:
+  explicit TInputWatch(UINT Key) : FKey(Key) {
+    Current = this;
+    FKeyHook = ::SetWindowsHookExW(WH_GETMESSAGE, &OnGetMessage, nullptr, ::GetCurrentThreadId());
+    FMoveHook = ::SetWindowsHookExW(WH_CALLWNDPROC, &OnCallWindowProcedure, nullptr, ::GetCurrentThreadId());
+  }
+  ~TInputWatch() {
+    ::UnhookWindowsHookEx(FKeyHook);
+    ::UnhookWindowsHookEx(FMoveHook);
+    Current = nullptr;
+  }
+  TInputWatch(const TInputWatch&) = delete;
+  TInputWatch& operator=(const TInputWatch&) = delete;
+  bool Hooked() const { return FKeyHook != nullptr && FMoveHook != nullptr; }
+
+  // When the key was last taken from the queue, and when a window last heard it moved.
+  std::atomic<Clock::rep> KeyTaken{0};
+  std::atomic<Clock::rep> Moved{0};
+
+ private:
+  static LRESULT CALLBACK OnGetMessage(int Code, WPARAM Removing, LPARAM Data) {
+    const auto* Message = reinterpret_cast<const MSG*>(Data);
+    if (Code == HC_ACTION && Removing == PM_REMOVE && Message->message == WM_KEYDOWN && Message->wParam == Current->FKey)
+      Current->KeyTaken = Clock::now().time_since_epoch().count();
+    return ::CallNextHookEx(nullptr, Code, Removing, Data);
+  }
+  static LRESULT CALLBACK OnCallWindowProcedure(int Code, WPARAM Sent, LPARAM Data) {
+    if (Code == HC_ACTION && reinterpret_cast<const CWPSTRUCT*>(Data)->message == WM_MOVE)
+      Current->Moved = Clock::now().time_since_epoch().count();
+    return ::CallNextHookEx(nullptr, Code, Sent, Data);
+  }
+
+  static inline TInputWatch* Current = nullptr;
+  const UINT FKey;
+  HHOOK FKeyHook = nullptr;
+  HHOOK FMoveHook = nullptr;
+};
+
+// The pointer to a point of the screen, with the left button as given (the system's input,
+// as a mouse gives it).
+INPUT PointerAt(POINT Point, DWORD Button = 0) {
+  INPUT Input{};
+  Input.type = INPUT_MOUSE;
+  Input.mi.dx = Point.x * 65535 / (::GetSystemMetrics(SM_CXSCREEN) - 1);
+  Input.mi.dy = Point.y * 65535 / (::GetSystemMetrics(SM_CYSCREEN) - 1);
+  Input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | Button;
+  return Input;
+}
+
+// While a download runs, the engine pumps after every 1025-byte chunk and nothing else
+// looks at the window's messages; the pump looks at the queue only every few milliseconds.
+// The user still sees each key handled, and the window follow a drag by its title bar,
+// within two frames (16.7 ms each at 60 Hz) of the input. Nothing in the loop waits.
+TEST_F(Win32Test, KeysAndDragsAreHandledWithinTwoFramesWhileATransferPumps) {
+  constexpr auto TwoFrames = std::chrono::microseconds(33333);
+  constexpr UINT Key = VK_F5;  // nothing of the window's
+  TForm18* Form = CreateUpdateWindow();
+  Form->Timer1->OnTimer() = nullptr;
+  const HWND Window = ui::win32::ControlWindow(*Form);
+  Form->Show();
+  for (int Tries = 0; Tries < 500 && !(Form->Active() && ::GetForegroundWindow() == Window); ++Tries) {
+    App->ProcessMessages();
+    ::Sleep(10);
+  }
+  ASSERT_EQ(::GetForegroundWindow(), Window) << "keys go to the foreground window";
+  TInputWatch Watch(Key);
+  ASSERT_TRUE(Watch.Hooked());
+
+  // The user, on a thread of its own: three keys, then three drags of 30 x 20 pixels, each
+  // once the one before has been handled and at a different moment of the pump's rhythm.
+  std::vector<Clock::duration> KeyTimes, DragTimes;
+  std::vector<POINT> DraggedBy;
+  std::atomic<bool> Done = false;
+  std::thread User([&] {
+    // The time from the input to when the window's thread handled it; max() when it has
+    // not in two seconds.
+    const auto Handled = [](const std::atomic<Clock::rep>& At, Clock::time_point Input) {
+      for (int Tries = 0; Tries < 2000 && At.load() == 0; ++Tries) ::Sleep(1);
+      return At.load() != 0 ? Clock::time_point(Clock::duration(At.load())) - Input : Clock::duration::max();
+    };
+    for (int I = 0; I < 3; ++I) {
+      ::Sleep(20 + 7 * I);
+      Watch.KeyTaken = 0;
+      INPUT Press[2] = {};
+      Press[0].type = INPUT_KEYBOARD;
+      Press[0].ki.wVk = Key;
+      Press[1] = Press[0];
+      Press[1].ki.dwFlags = KEYEVENTF_KEYUP;
+      const Clock::time_point Input = Clock::now();
+      ::SendInput(2, Press, sizeof(INPUT));
+      KeyTimes.push_back(Handled(Watch.KeyTaken, Input));
+    }
+    // A drag of 30 x 20 pixels by the title bar: how long until the window heard it moved,
+    // and by how much it moved once the button is up.
+    const auto DragBy30x20 = [&](Clock::duration& Time, POINT& Offset) {
+      RECT Frame{};
+      ::GetWindowRect(Window, &Frame);
+      POINT Client{0, 0};
+      ::ClientToScreen(Window, &Client);
+      const POINT Caption{(Frame.left + Frame.right) / 2, (Frame.top + Client.y) / 2};
+      const POINT Target{Caption.x + 30, Caption.y + 20};
+      INPUT Drag[4] = {PointerAt(Caption), PointerAt(Caption, MOUSEEVENTF_LEFTDOWN), PointerAt(Target),
+                       PointerAt(Target, MOUSEEVENTF_LEFTUP)};
+      Watch.Moved = 0;
+      const Clock::time_point Input = Clock::now();
+      ::SendInput(4, Drag, sizeof(INPUT));
+      Time = Handled(Watch.Moved, Input);
+      ::Sleep(50);
+      RECT After{};
+      ::GetWindowRect(Window, &After);
+      Offset = {After.left - Frame.left, After.top - Frame.top};
+    };
+    // Wine's first drag in a process takes it about 60 ms, however often the queue is looked
+    // at: it sets up its moving loop. That one is not the pump's.
+    Clock::duration FirstTime{};
+    POINT FirstOffset{};
+    DragBy30x20(FirstTime, FirstOffset);
+    for (int I = 0; I < 3; ++I) {
+      ::Sleep(20 + 7 * I);
+      DragTimes.emplace_back();
+      DraggedBy.emplace_back();
+      DragBy30x20(DragTimes.back(), DraggedBy.back());
+    }
+    Done = true;
+  });
+
+  // The transfer: each chunk stored (in a buffer written out at 256 KiB, as the file's is),
+  // shown on the bar, then the pump.
+  const std::string Chunk(1025, 'x');
+  std::string Stored;
+  Form->ProgressBar1->SetMax(1000000);
+  const auto GiveUp = Clock::now() + std::chrono::seconds(20);
+  for (int Position = 0; !Done && Clock::now() < GiveUp; ++Position) {
+    if (Stored.size() >= 256 * 1024) Stored.clear();
+    Stored += Chunk;
+    Form->ProgressBar1->SetPosition(Position % 1000000);
+    App->ProcessMessages();
+  }
+  User.join();
+
+  const auto Said = [](Clock::duration Time) {
+    return Time == Clock::duration::max() ? std::string("never")
+                                          : "after " + std::to_string(Time / std::chrono::microseconds(1)) + " us";
+  };
+  ASSERT_EQ(KeyTimes.size(), 3u);
+  for (const Clock::duration Time : KeyTimes) EXPECT_LE(Time, TwoFrames) << "a key handled " << Said(Time);
+  ASSERT_EQ(DragTimes.size(), 3u);
+  for (std::size_t I = 0; I < DragTimes.size(); ++I) {
+    EXPECT_LE(DragTimes[I], TwoFrames) << "a drag handled " << Said(DragTimes[I]);
+    // Where the pointer went, give or take the rounding of the input's coordinates.
+    EXPECT_NEAR(DraggedBy[I].x, 30, 1);
+    EXPECT_NEAR(DraggedBy[I].y, 20, 1);
+  }
 }
 
 // The information dialog over the update window, as the engine shows it: its panels, buttons

@@ -100,7 +100,10 @@ TWin32Backend::~TWin32Backend() {
 LRESULT TWin32Backend::HandleMessage(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
   if (Message == WM_TIMER && Window == FTimerWindow.get()) {
     // A tick of a timer that has gone meanwhile finds nothing.
-    if (auto Found = FTimers.find(WParam); Found != FTimers.end()) Found->second->Timer();
+    if (auto Found = FTimers.find(WParam); Found != FTimers.end()) {
+      FPump.TimerTicked(WParam);
+      Found->second->Timer();
+    }
     return 0;
   }
   return ::DefWindowProcW(Window, Message, WParam, LParam);
@@ -143,11 +146,16 @@ void TWin32Backend::Quit(WPARAM Code) {
   if (!FApplication.Terminated()) {
     FApplication.Terminate();
   } else {
+    // Posted again for the loops around this one, not for the next pump: a transfer that
+    // goes on after the end was asked for keeps its pump cheap.
     ::PostQuitMessage(static_cast<int>(Code));
   }
 }
 
+// Cheap when no look is due (message_pump.h): a transfer pumps after every small read.
 void TWin32Backend::ProcessMessages() {
+  if (!FPump.LookDue()) return;
+  FPump.Looking();
   MSG Message;
   for (int I = 0; I < MostPendingMessages && ::PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE); ++I) {
     if (Message.message == WM_QUIT) {
@@ -169,7 +177,10 @@ bool TWin32Backend::HandleMessage() {
   return true;
 }
 
-void TWin32Backend::Terminate() { ::PostQuitMessage(0); }
+void TWin32Backend::Terminate() {
+  ::PostQuitMessage(0);
+  FPump.Posted();
+}
 
 HWND TWin32Backend::MessageBoxOwner() const {
   const HWND Active = ::GetActiveWindow();

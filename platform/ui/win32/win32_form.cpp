@@ -227,7 +227,9 @@ class TWin32Form final : public TFormPeer, public TWin32Peer, private TWindowPro
   // Activation can go away and come back within one burst of messages: the form hears the
   // outcome once.
   void QueueActivation() {
-    if (!FActivationQueued) FActivationQueued = ::PostMessageW(FWindow, WM_DELIVER_ACTIVATION, 0, 0) != FALSE;
+    if (FActivationQueued) return;
+    FActivationQueued = ::PostMessageW(FWindow, WM_DELIVER_ACTIVATION, 0, 0) != FALSE;
+    FBackend.MessagePosted();
   }
 
   void RememberFocus() {

@@ -13,6 +13,7 @@
 #include "platform/sys/wide_win.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/win32/gdi_handles.h"
+#include "platform/ui/win32/message_pump.h"
 
 namespace ui::win32 {
 
@@ -131,9 +132,17 @@ class TWin32Backend final : public TApplicationBackend, private TWindowProcedure
   // Timers tick as WM_TIMER messages to the backend's message-only window; a tick reaches
   // the timer added under its identifier, if any.
   UINT_PTR NewTimerId() { return FNextTimerId++; }
-  void AddTimer(UINT_PTR Id, TTimer& Timer) { FTimers[Id] = &Timer; }
-  void RemoveTimer(UINT_PTR Id) { FTimers.erase(Id); }
+  void AddTimer(UINT_PTR Id, TTimer& Timer, unsigned Interval) {
+    FTimers[Id] = &Timer;
+    FPump.TimerStarted(Id, Interval);
+  }
+  void RemoveTimer(UINT_PTR Id) {
+    FTimers.erase(Id);
+    FPump.TimerStopped(Id);
+  }
   HWND TimerWindow() const { return FTimerWindow.get(); }
+  // For a message this thread posts: the next ProcessMessages looks for it.
+  void MessagePosted() { FPump.Posted(); }
 
  private:
   LRESULT HandleMessage(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) override;
@@ -150,6 +159,7 @@ class TWin32Backend final : public TApplicationBackend, private TWindowProcedure
   TIconPtr FSmallIcon;
   std::unordered_map<UINT_PTR, TTimer*> FTimers;
   UINT_PTR FNextTimerId = 1;
+  TMessagePump FPump;
 };
 
 // The factories of each kind of peer (win32_form.cpp, win32_controls.cpp, win32_picture.cpp,
