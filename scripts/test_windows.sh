@@ -9,7 +9,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUpdateTrustM
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target webupdate_cli rules_tests engine_tests trust_tests trust_builtin_anchors_tests record_start recording_library inet_tests \
   browser_host_tests win32_tests \
-  updater updater_e2e updater_e2e_locked start_detached program_resources_tests
+  updater updater_e2e updater_e2e_locked start_detached program_resources_tests window_start_win32 window_start_watch
 
 # Wine gets a prefix of its own inside the build folder (scripts/wine_env.sh) and, but for
 # the window tests, no display; every call is bounded, since a program that waits for a

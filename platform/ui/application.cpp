@@ -25,7 +25,9 @@ TApplication::~TApplication() {
   CurrentApplication = nullptr;
 }
 
-void TApplication::SetIcon(const std::vector<std::span<const std::uint8_t>>& Pngs) { FBackend->SetIcon(Pngs); }
+void TApplication::SetIcon(const std::vector<std::span<const std::uint8_t>>& Pngs, const std::vector<TPixels>& Decoded) {
+  if (Decoded.empty() || !FBackend->SetIconPixels(Decoded)) FBackend->SetIcon(Pngs);
+}
 
 void TApplication::SetTitle(std::u16string Title) {
   FTitle = std::move(Title);

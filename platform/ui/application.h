@@ -19,6 +19,14 @@ enum class TBackendKind { Headless, Native };
 class TApplicationBackend;  // what a backend supplies; see backend.h
 class TForm;
 
+// A picture already decoded: Height rows, top first, of Width pixels of straight (not
+// premultiplied) R, G, B, A bytes.
+struct TPixels {
+  int Width = 0;
+  int Height = 0;
+  std::span<const std::uint8_t> Rgba;
+};
+
 // Message box flags and answers, numbered as the Windows API numbers them.
 constexpr unsigned MsgBoxOk = 0x00;
 constexpr unsigned MsgBoxOkCancel = 0x01;
@@ -48,8 +56,11 @@ class TApplication : public TComponent {
 
   std::u16string Title() const { return FTitle; }
   void SetTitle(std::u16string Title);
-  // The program's icon for every window: PNG pictures of one image in several sizes.
-  void SetIcon(const std::vector<std::span<const std::uint8_t>>& Pngs);
+  // The program's icon for every window: PNG pictures of one image in several sizes, and
+  // where the program has them the same sizes decoded, which a backend that takes pixels
+  // shows instead of decoding every PNG at every start. The decoded bytes are used where
+  // they are, for the rest of the run.
+  void SetIcon(const std::vector<std::span<const std::uint8_t>>& Pngs, const std::vector<TPixels>& Decoded = {});
 
   // Creates a form owned by the application: its constructor (the stored definition)
   // runs, Reference is set, then its creation handler runs. The first form created

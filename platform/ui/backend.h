@@ -109,6 +109,9 @@ class TApplicationBackend {
   virtual void SetTitle(const std::u16string& Title) = 0;
   // The program's icon, the same picture in several sizes, for every window.
   virtual void SetIcon(const std::vector<std::span<const std::uint8_t>>& Pngs) = 0;
+  // The same, the sizes decoded; false when the backend does not take pixels (it is then
+  // given the PNGs).
+  virtual bool SetIconPixels(const std::vector<TPixels>& /*Sizes*/) { return false; }
   // Handles what is pending, without waiting; cheap when nothing is.
   virtual void ProcessMessages() = 0;
   // Waits for something to happen and handles it; false when nothing ever can.

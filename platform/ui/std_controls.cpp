@@ -37,7 +37,9 @@ void TLabel::AdjustBounds() {
 }
 
 void TLabel::CanAutoSize(int& AWidth, int& AHeight) {
-  if (!FAutoSize || !HasPeer()) return;
+  // Off any form the label has no font to measure its text in (it shows in its form's):
+  // it takes its size once it is on one, when it hears of the font.
+  if (!FAutoSize || !HasPeer() || ParentForm() == nullptr) return;
   const TSize Size = LabelPeer().MeasureText(FCaption);
   AWidth = Size.Width;
   AHeight = Size.Height;

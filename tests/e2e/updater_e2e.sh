@@ -17,6 +17,7 @@ artifacts=$4
 build_tree=$(realpath "$5")
 window_manager=$(realpath "$6")
 scripts=$(realpath "$(dirname "$0")/../../scripts")
+icons=$(realpath "$(dirname "$0")/../../app/resources/icons")
 
 if [ "${E2E_INSIDE:-}" != 1 ]; then
   mkdir -p "$artifacts"
@@ -73,13 +74,39 @@ wait_for_request() {
   return 1
 }
 
+# window_has_the_icon: the window's icon property (_NET_WM_ICON, which window managers show)
+# holds every size of the program's icon, largest first, each pixel as ImageMagick reads it
+# from its PNG file.
+window_has_the_icon() {
+  local window size
+  window=$(xdotool search --onlyvisible --name '^Update software$' | head -n 1)
+  xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON >"$work/icon.txt"
+  for size in 128 96 72 64 48 32 24 16; do
+    convert "$icons/updater-$size.png" -depth 8 "rgba:$work/icon-$size.rgba"
+  done
+  python3 - "$work" <<'PY' || fail "the window's icon is not the program's"
+import struct, sys
+work = sys.argv[1]
+text = open(f"{work}/icon.txt").read()
+values = [int(value) for value in text.split("=", 1)[1].split(",")]
+expected = []
+for size in (128, 96, 72, 64, 48, 32, 24, 16):
+    rgba = open(f"{work}/icon-{size}.rgba", "rb").read()
+    expected += [size, size] + [a << 24 | r << 16 | g << 8 | b for r, g, b, a in struct.iter_unpack("4B", rgba)]
+if values != expected:
+    sys.exit(f"{len(values)} numbers, {len(expected)} expected; first difference at "
+             f"{next(i for i, (v, e) in enumerate(zip(values + [None], expected + [None])) if v != e)}")
+PY
+}
+
 # shows_window_and_ends [SCREENSHOT]: the copy runs, shows its window (saved to SCREENSHOT)
-# and ends by itself; its exit status is left in $status.
+# with the program's icon, and ends by itself; its exit status is left in $status.
 shows_window_and_ends() {
   "$copy" &
   pid=$!
   wait_for_window "Update software" 10 || fail "no window"
   [ -z "${1:-}" ] || import -window root "$1"
+  window_has_the_icon
   status=0
   wait_for_exit "$pid" 60 || status=$?
 }

@@ -209,6 +209,24 @@ TEST_F(GtkTest, UpdateWindowShowsAsDesigned) {
   EXPECT_FALSE(ProcessHasLoaded("libGLX"));
 }
 
+// The title bar has the buttons its form's border icons ask for, set before the form is
+// shown or while it is.
+TEST_F(GtkTest, TitleBarHasTheButtonsOfTheBorderIcons) {
+  std::unique_ptr<ui::TForm> Form(ui::Create<ui::TForm>(nullptr));
+  Form->SetClientWidth(300);
+  Form->SetClientHeight(100);
+  Form->SetBorderIcons({ui::biSystemMenu});
+  GtkWidget* TitleBar = gtk_window_get_titlebar(GTK_WINDOW(ui::gtk::ControlWidget(*Form)));
+  Form->Show();
+  EXPECT_EQ(CountShown(TitleBar, GTK_TYPE_BUTTON), 1);  // close
+  Form->SetBorderIcons({ui::biSystemMenu, ui::biMinimize, ui::biMaximize});
+  EXPECT_EQ(CountShown(TitleBar, GTK_TYPE_BUTTON), 3);
+  Form->SetBorderStyle(ui::bsSingle);  // not resizable: no maximize
+  EXPECT_EQ(CountShown(TitleBar, GTK_TYPE_BUTTON), 2);
+  Form->SetBorderIcons({});
+  EXPECT_EQ(CountShown(TitleBar, GTK_TYPE_BUTTON), 0);
+}
+
 TEST_F(GtkTest, TerminateClosesAShownMessageBox) {
   CreateUpdateWindow(*App);
 

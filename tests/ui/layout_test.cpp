@@ -120,6 +120,12 @@ TEST_F(LayoutTest, LabelAndImageSizeThemselves) {
   Label1->SetAutoSize(false);
   Label1->SetWidth(300);
   EXPECT_EQ(Label1->Width(), 300);
+  // A caption given before the label is on a form is measured once it is placed.
+  auto* Label2 = new ui::TLabel(Form);
+  Label2->SetBounds(70, 40, 10, 10);
+  Label2->SetCaption(u"Please wait...");
+  Label2->SetParent(Form);
+  EXPECT_EQ(Label2->BoundsRect(), Rect(70, 40, 70, 13));
 
   auto* Image1 = new ui::TImage(Form);
   Image1->SetParent(Form);

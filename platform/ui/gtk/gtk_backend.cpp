@@ -82,6 +82,26 @@ class TGtkBackend final : public TApplicationBackend {
     g_list_free(List);
   }
 
+  bool SetIconPixels(const std::vector<TPixels>& Sizes) override {
+    std::vector<TPixbufPtr> Pictures;
+    GList* List = nullptr;
+    for (const TPixels& Size : Sizes) {
+      if (Size.Width <= 0 || Size.Height <= 0 || Size.Width > 4096 || Size.Height > 4096 ||
+          Size.Rgba.size() != static_cast<std::size_t>(Size.Width) * Size.Height * 4) {
+        continue;
+      }
+      // Not copied: the bytes stay for the whole run (application.h).
+      TPixbufPtr Picture(gdk_pixbuf_new_from_data(Size.Rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, Size.Width,
+                                                  Size.Height, Size.Width * 4, nullptr, nullptr));
+      List = g_list_append(List, Picture.get());
+      Pictures.push_back(std::move(Picture));
+    }
+    if (List == nullptr) return false;
+    gtk_window_set_default_icon_list(List);  // takes references of its own
+    g_list_free(List);
+    return true;
+  }
+
   void ProcessMessages() override { FPump.ProcessPending(); }
 
   bool HandleMessage() override {

@@ -71,8 +71,9 @@ class TGtkForm final : public TFormPeer, public TGtkPeer {
       if (Icons.Contains(biMaximize) && Resizable) Layout += "maximize,";
       Layout += "close";
     }
-    gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(FTitleBar), Layout.c_str());
-    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(FTitleBar), Icons.Contains(biSystemMenu));
+    FButtonLayout = std::move(Layout);
+    FCloseButton = Icons.Contains(biSystemMenu);
+    if (gtk_widget_get_visible(FWindow)) ApplyTitleBarButtons();
   }
 
   void SetPosition(TPosition Position) override { FPosition = Position; }
@@ -119,7 +120,22 @@ class TGtkForm final : public TFormPeer, public TGtkPeer {
   }
 
  private:
+  // The title bar builds its buttons anew (icons and all) whenever they are set, changed or
+  // not, and a form's definition sets its border more than once before anyone sees it: they
+  // are set when it is shown, and at once while it is.
+  void ApplyTitleBarButtons() {
+    GtkHeaderBar* TitleBar = GTK_HEADER_BAR(FTitleBar);
+    if (FAppliedButtonLayout != FButtonLayout) {
+      gtk_header_bar_set_decoration_layout(TitleBar, FButtonLayout.c_str());
+      FAppliedButtonLayout = FButtonLayout;
+    }
+    if (gtk_header_bar_get_show_close_button(TitleBar) != FCloseButton) {
+      gtk_header_bar_set_show_close_button(TitleBar, FCloseButton);
+    }
+  }
+
   void PrepareToShow(bool Modal) {
+    ApplyTitleBarButtons();
     TApplication& App = Application();
     TForm* MainForm = App.MainForm();
     // With MainFormOnTaskBar the main form has the task-bar entry and the others belong to
@@ -223,6 +239,9 @@ class TGtkForm final : public TFormPeer, public TGtkPeer {
   bool FShownBefore = false;
   bool FFirstShowPending = false;
   GtkCssProvider* FFontStyle = nullptr;
+  std::string FButtonLayout = ":";
+  std::string FAppliedButtonLayout;  // none yet: GTK's own
+  bool FCloseButton = false;
 };
 
 }  // namespace
