@@ -17,24 +17,15 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/trust/ossl_ptr.h"
+
 namespace {
 
-template <auto FreeFunction>
-struct TOsslFree {
-  template <class T>
-  void operator()(T* Object) const {
-    FreeFunction(Object);
-  }
-};
-
-struct TCertificatesFree {
-  void operator()(STACK_OF(X509) * Stack) const { sk_X509_pop_free(Stack, X509_free); }
-};
-
-using TBioPtr = std::unique_ptr<BIO, TOsslFree<BIO_free_all>>;
+using trust::TBioPtr;
+using trust::TCertificatePtr;
+using trust::TOsslFree;
 using TKeyPtr = std::unique_ptr<EVP_PKEY, TOsslFree<EVP_PKEY_free>>;
-using TCertificatePtr = std::unique_ptr<X509, TOsslFree<X509_free>>;
-using TCertificatesPtr = std::unique_ptr<STACK_OF(X509), TCertificatesFree>;
+using TCertificatesPtr = trust::TCertificateStackPtr;
 using TCmsPtr = std::unique_ptr<CMS_ContentInfo, TOsslFree<CMS_ContentInfo_free>>;
 
 // Why OpenSSL failed, when it says, after ": "; the queue is emptied.
