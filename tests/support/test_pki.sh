@@ -14,6 +14,17 @@ if [ "${TEST_PKI_KEY:-ec}" = rsa ]; then
 else
   new_key=(-newkey ec -pkeyopt ec_paramgen_curve:P-256)
 fi
+# issue NAME SUBJECT_CN EXTENDED_KEY_USAGE DIR ROOT_DIR: DIR/NAME.key and DIR/NAME.pem, a leaf
+# of that root good for one day.
+issue() {
+  mkdir -p "$4"
+  openssl req -new "${new_key[@]}" -nodes -keyout "$4/$1.key" -out "$4/$1.csr" \
+    -subj "/CN=$2/O=updater tests" 2>/dev/null
+  openssl x509 -req -in "$4/$1.csr" -CA "$5/root.pem" -CAkey "$5/root.key" -CAcreateserial \
+    -CAserial "$4/root.srl" -days 1 -sha256 -out "$4/$1.pem" \
+    -extfile <(printf '%s\n' "basicConstraints=critical,CA:FALSE" "keyUsage=critical,digitalSignature" \
+                             "extendedKeyUsage=$3") 2>/dev/null
+}
 case $1 in
   root)
     mkdir -p "$2"
@@ -21,23 +32,7 @@ case $1 in
       -subj "/CN=End-to-end Test Root/O=updater tests" \
       -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
     ;;
-  publisher)
-    mkdir -p "$2"
-    openssl req -new "${new_key[@]}" -nodes -keyout "$2/publisher.key" -out "$2/publisher.csr" \
-      -subj "/CN=End-to-end Test Publisher/O=updater tests" 2>/dev/null
-    openssl x509 -req -in "$2/publisher.csr" -CA "$3/root.pem" -CAkey "$3/root.key" -CAcreateserial \
-      -CAserial "$2/root.srl" -days 1 -sha256 -out "$2/publisher.pem" \
-      -extfile <(printf '%s\n' "basicConstraints=critical,CA:FALSE" "keyUsage=critical,digitalSignature" \
-                               "extendedKeyUsage=codeSigning") 2>/dev/null
-    ;;
-  tsa)
-    mkdir -p "$2"
-    openssl req -new "${new_key[@]}" -nodes -keyout "$2/tsa.key" -out "$2/tsa.csr" \
-      -subj "/CN=End-to-end Test Timestamp Authority/O=updater tests" 2>/dev/null
-    openssl x509 -req -in "$2/tsa.csr" -CA "$3/root.pem" -CAkey "$3/root.key" -CAcreateserial \
-      -CAserial "$2/root.srl" -days 1 -sha256 -out "$2/tsa.pem" \
-      -extfile <(printf '%s\n' "basicConstraints=critical,CA:FALSE" "keyUsage=critical,digitalSignature" \
-                               "extendedKeyUsage=critical,timeStamping") 2>/dev/null
-    ;;
+  publisher) issue publisher "End-to-end Test Publisher" codeSigning "$2" "$3" ;;
+  tsa) issue tsa "End-to-end Test Timestamp Authority" critical,timeStamping "$2" "$3" ;;
   *) echo "usage: $0 root DIR | publisher DIR ROOT_DIR | tsa DIR ROOT_DIR" >&2; exit 2 ;;
 esac
