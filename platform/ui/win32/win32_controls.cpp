@@ -60,9 +60,13 @@ template <class TBase>
 void TChildPeer<TBase>::SetParent(TControlPeer* Parent) {
   HWND Container = nullptr;
   if (auto* Peer = dynamic_cast<TWin32Peer*>(Parent)) Container = Peer->ContainerWindow();
-  ::SetParent(FWindow, Container != nullptr ? Container : FBackend.ParkingWindow());
-  // Last in the focus order, as the control is last in its parent's.
-  ::SetWindowPos(FWindow, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  FParked = Container == nullptr;
+  ::SetParent(FWindow, FParked ? FBackend.ParkingWindow() : Container);
+  // Last in the focus order, as the control is last in its parent's; shown in the same step
+  // when it is to be seen (a move shows a shown window anew, a round trip to the window
+  // server for every message of it under Wine).
+  ::SetWindowPos(FWindow, HWND_BOTTOM, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | (FVisible && !FParked ? SWP_SHOWWINDOW : 0));
 }
 
 template <class TBase>
@@ -72,7 +76,9 @@ void TChildPeer<TBase>::SetBounds(const TRect& Bounds) {
 
 template <class TBase>
 void TChildPeer<TBase>::SetVisible(bool Visible) {
-  ::ShowWindow(FWindow, Visible ? SW_SHOWNA : SW_HIDE);
+  FVisible = Visible;
+  // Nothing in the parking window is seen: a parked control shows when it gets a parent.
+  if (!FParked || !Visible) ::ShowWindow(FWindow, Visible ? SW_SHOWNA : SW_HIDE);
 }
 
 template <class TBase>

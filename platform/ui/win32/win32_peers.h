@@ -65,6 +65,10 @@ class TChildPeer : public TBase, public TWin32Peer {
 
  protected:
   TWin32Backend& FBackend;
+
+ private:
+  bool FParked = true;
+  bool FVisible = false;
 };
 
 // Sets the keyboard focus order of a container's children: the dialog keys go through
