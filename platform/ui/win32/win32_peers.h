@@ -156,7 +156,7 @@ class TWin32Backend final : public TApplicationBackend, private TWindowProcedure
 
   TApplication& FApplication;
   HINSTANCE FInstance;
-  bool FOleInitialized = false;
+  bool FComInitialized = false;
   TWindowPtr FParkingWindow;
   TWindowPtr FTimerWindow;
   TIconPtr FBigIcon;
