@@ -1,7 +1,7 @@
 // The Win32 backend: the application side (start-up, message loop, message box, icon).
 
 #include <windows.h>
-#include <ole2.h>
+#include <objbase.h>
 #include <commctrl.h>
 
 #include <algorithm>
@@ -103,7 +103,9 @@ LRESULT TWin32Backend::HandleMessage(HWND Window, UINT Message, WPARAM WParam, L
     // A tick of a timer that has gone meanwhile finds nothing.
     if (auto Found = FTimers.find(WParam); Found != FTimers.end()) {
       FPump.TimerTicked(WParam);
-      Found->second->Timer();
+      // A copy: the tick may stop its timer, or start others.
+      const std::function<void()> Tick = Found->second;
+      Tick();
     }
     return 0;
   }
