@@ -2,7 +2,7 @@
 # Start-up of a window: time from exec until the window's first frame, and peak resident
 # memory by then. The programs are built with the project (bench/CMakeLists.txt) and take
 # turns, run after run, so that a slower spell of the machine falls on all of them alike;
-# median of eleven runs each, in an X server of the script's own.
+# median of 21 runs each, in an X server of the script's own.
 #
 # Linux: an empty GTK 3 window (with GTK's default OpenGL set-up, and with GDK_GL=disable),
 # the update window's widgets in plain GTK without GL, the same window through the framework
@@ -25,7 +25,7 @@ if [ "${1:-}" = --windows ]; then
   windows=1
   shift
 fi
-runs=11
+runs=21
 for tool in python3 xprop Xvfb; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)" >&2; exit 1; }
 done

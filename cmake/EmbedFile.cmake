@@ -1,6 +1,6 @@
 # Builds files (pictures, icons, the program's modules) into a program as byte arrays.
 #
-#   updater_embed_files(<target> <namespace> <file>...)
+#   updater_embed_files(<target> <namespace> [SECTION <name>] <file>...)
 #
 # For each file, a C++ source in the build folder holds its bytes; it is
 # regenerated whenever the file changes. A generated header
@@ -13,14 +13,17 @@
 #   struct TEmbeddedFile { std::string_view FName; std::span<const unsigned char> FData; };
 #   std::span<const TEmbeddedFile> Files();
 #
-# Relative file names are taken from the current source folder. A file the build makes (the
+# With SECTION the bytes go into an object-file section of that name, which the linker keeps
+# apart from .rodata (for bytes a program reads rarely; ELF only). Relative file names are
+# taken from the current source folder. A file the build makes (the
 # output of a custom command of the calling folder) may be listed as well.
 #
 # The same file run as a script (cmake -P) writes one file's source; the build
 # does that, not people.
 
 if(CMAKE_SCRIPT_MODE_FILE AND CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  # Script mode: INPUT, OUTPUT, HEADER, NAMESPACE and SYMBOL come from -D.
+  # Script mode: INPUT, OUTPUT, HEADER, NAMESPACE, SYMBOL and SECTION (may be empty) come
+  # from -D.
   file(READ "${INPUT}" hex HEX)
   string(LENGTH "${hex}" hex_length)
   if(hex_length EQUAL 0)
@@ -30,7 +33,11 @@ if(CMAKE_SCRIPT_MODE_FILE AND CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST
     string(REPEAT "[0-9a-f]" 32 line)
     string(REGEX REPLACE "(${line})" "\\1\n" hex "${hex}")
     string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-    string(CONCAT body "namespace {\n\nconst unsigned char Bytes[] = {\n${bytes}\n};\n\n}\n\n"
+    set(placement "")
+    if(SECTION)
+      set(placement "__attribute__((section(\"${SECTION}\"))) ")
+    endif()
+    string(CONCAT body "namespace {\n\n${placement}const unsigned char Bytes[] = {\n${bytes}\n};\n\n}\n\n"
                        "std::span<const unsigned char> ${SYMBOL}() { return {Bytes, sizeof Bytes}; }")
   endif()
   file(WRITE "${OUTPUT}.tmp"
@@ -60,10 +67,11 @@ function(_updater_embed_symbol file_name out_var)
 endfunction()
 
 function(updater_embed_files target namespace)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "SECTION" "")
   if(NOT namespace MATCHES "^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$")
     message(FATAL_ERROR "updater_embed_files: \"${namespace}\" is not a C++ namespace name")
   endif()
-  if(ARGC LESS 3)
+  if(NOT arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "updater_embed_files: no files given for ${target}")
   endif()
   string(REPLACE "::" "_" header "${namespace}")
@@ -74,7 +82,7 @@ function(updater_embed_files target namespace)
   set(table "")
   set(sources "")
   set(symbols "")
-  foreach(file IN LISTS ARGN)
+  foreach(file IN LISTS arg_UNPARSED_ARGUMENTS)
     cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE input)
     get_source_file_property(generated "${input}" GENERATED)
     if(NOT generated AND (NOT EXISTS "${input}" OR IS_DIRECTORY "${input}"))
@@ -92,7 +100,7 @@ function(updater_embed_files target namespace)
       OUTPUT "${source}"
       COMMAND "${CMAKE_COMMAND}"
               "-DINPUT=${input}" "-DOUTPUT=${source}" "-DHEADER=${header}"
-              "-DNAMESPACE=${namespace}" "-DSYMBOL=${symbol}"
+              "-DNAMESPACE=${namespace}" "-DSYMBOL=${symbol}" "-DSECTION=${arg_SECTION}"
               -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
       DEPENDS "${input}" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
       COMMENT "Embedding ${file_name}"

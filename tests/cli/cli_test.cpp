@@ -464,7 +464,7 @@ TEST_F(CommandLine, MakePageRefusesWhatTheEngineCouldNotReadBack) {
   const std::string Make = "make-page '" + Folder.File("setup.exe").string() + "' -o '" +
                            Folder.File("page.html").string() + "' --version 1 --download /setup.exe --client-file s ";
   // Each as the shell passes it on.
-  for (const std::string Product :
+  for (const std::string& Product :
        {std::string("'say \"hi\"'"), std::string("\"$(printf 'a\\nb')\""), "'" + std::string(255, 'x') + "'",
         std::string("'Caf\xc3\xa9'")}) {
     const TRun Run = RunWebUpdate(Make + "--product " + Product);

@@ -76,11 +76,16 @@ wait_for_request() {
 
 # window_has_the_icon: the window's icon property (_NET_WM_ICON, which window managers show)
 # holds every size of the program's icon, largest first, each pixel as ImageMagick reads it
-# from its PNG file.
+# from its PNG file. The program sets it once the window has drawn its first frame: it is
+# looked for during 5 s.
 window_has_the_icon() {
   local window size
   window=$(xdotool search --onlyvisible --name '^Update software$' | head -n 1)
-  xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON >"$work/icon.txt"
+  for _ in $(seq 50); do
+    xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON >"$work/icon.txt"
+    grep -q = "$work/icon.txt" && break
+    sleep 0.1
+  done
   for size in 128 96 72 64 48 32 24 16; do
     convert "$icons/updater-$size.png" -depth 8 "rgba:$work/icon-$size.rgba"
   done

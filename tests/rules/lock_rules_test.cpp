@@ -31,7 +31,9 @@ TEST(LockRules, UtcTimesReadAsWrittenAndNoOtherWay) {
   };
   for (const auto& Case : Cases) {
     EXPECT_EQ(ParseUtcTime(Case.Text), Case.Seconds) << Case.Text;
-    if (Case.Seconds) EXPECT_EQ(ParseUtcTime(UtcTimeText(*Case.Seconds)), Case.Seconds) << Case.Text;
+    if (Case.Seconds) {
+      EXPECT_EQ(ParseUtcTime(UtcTimeText(*Case.Seconds)), Case.Seconds) << Case.Text;
+    }
   }
   static_assert(ParseUtcTime("2020-06-01T12:34:56Z") == 1591014896, "usable where a build setting is compiled in");
 }

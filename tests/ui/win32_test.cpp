@@ -421,25 +421,41 @@ TEST_F(Win32Test, TerminateEndsAShownMessageBox) {
 }
 
 // The bar's native range is its width in pixels and its position the filled part: the
-// maximum is set before the position, so that no position is cut to the old range.
+// maximum is set before the position, so that no position is cut to the old range. The
+// window takes at most one position a frame, the latest, which a pump shows once the frame
+// has passed (the bound only keeps a broken bar from holding the test for ever).
 TEST_F(Win32Test, ProgressBarFollowsTheTransfer) {
   std::unique_ptr<TForm18> Form(ui::Create<TForm18>(nullptr));
+  Form->Timer1->OnTimer() = nullptr;
   const HWND Bar = ui::win32::ControlWindow(*Form->ProgressBar1);
+  const auto PumpUntilShown = [&](LRESULT Position) {
+    const auto GiveUp = Clock::now() + std::chrono::seconds(5);
+    while (::SendMessageW(Bar, PBM_GETPOS, 0, 0) != Position && Clock::now() < GiveUp) {
+      App->ProcessMessages();
+      ::Sleep(1);
+    }
+  };
   const struct {
     std::int32_t Total, Downloaded;
     int Position;  // of 406 pixels
   } Cases[] = {{250000, 1000, 1}, {250000, 125000, 203}, {250000, 250000, 406}, {1000, 0, 0}, {100, 99, 401}};
   for (const auto& Case : Cases) {
     Form->WebUpdaterDownload(nullptr, Case.Total, Case.Downloaded);
+    PumpUntilShown(Case.Position);
     EXPECT_EQ(::SendMessageW(Bar, PBM_GETRANGE, FALSE, 0), 406) << Case.Downloaded << " of " << Case.Total;
     EXPECT_EQ(::SendMessageW(Bar, PBM_GETPOS, 0, 0), Case.Position) << Case.Downloaded << " of " << Case.Total;
   }
-  // One native update for each pixel the bar gains, not one for each position.
+  // A million positions in a tight loop, as a fast download gives them (406 pixels gained):
+  // the window takes none or the first while the loop runs, and the last once pumped.
   Form->ProgressBar1->SetPosition(0);
+  PumpUntilShown(0);
   const std::size_t Before = ui::win32::ProgressBarUpdates(*Form->ProgressBar1);
   Form->ProgressBar1->SetMax(1000000);
   for (int Position = 0; Position <= 1000000; ++Position) Form->ProgressBar1->SetPosition(Position);
-  EXPECT_EQ(ui::win32::ProgressBarUpdates(*Form->ProgressBar1) - Before, 406u);
+  EXPECT_LE(ui::win32::ProgressBarUpdates(*Form->ProgressBar1) - Before, 1u);
+  PumpUntilShown(406);
+  EXPECT_EQ(::SendMessageW(Bar, PBM_GETPOS, 0, 0), 406);
+  EXPECT_LE(ui::win32::ProgressBarUpdates(*Form->ProgressBar1) - Before, 2u);
 }
 
 // What a transfer does with the window up: a progress event and a pump after every small

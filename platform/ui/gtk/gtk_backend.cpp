@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "platform/sys/text.h"
 #include "platform/ui/gtk/gtk_peers.h"
@@ -61,6 +63,8 @@ class TGtkBackend final : public TApplicationBackend {
     }
   }
 
+  ~TGtkBackend() override { StopWaitingForFrame(); }
+
   void SetTitle(const std::u16string& Title) override {
     // GLib takes the application name once only.
     static bool NameSet = false;
@@ -70,36 +74,39 @@ class TGtkBackend final : public TApplicationBackend {
   }
 
   void SetIcon(const std::vector<std::span<const std::uint8_t>>& Pngs) override {
-    std::vector<TPixbufPtr> Pictures;
-    GList* List = nullptr;
+    FPendingIcons.clear();
     for (const auto& Png : Pngs) {
-      if (TPixbufPtr Picture = DecodePng(Png)) {
-        List = g_list_append(List, Picture.get());
-        Pictures.push_back(std::move(Picture));
-      }
+      if (TPixbufPtr Picture = DecodePng(Png)) FPendingIcons.push_back(std::move(Picture));
     }
-    gtk_window_set_default_icon_list(List);  // takes references of its own
-    g_list_free(List);
   }
 
   bool SetIconPixels(const std::vector<TPixels>& Sizes) override {
     std::vector<TPixbufPtr> Pictures;
-    GList* List = nullptr;
     for (const TPixels& Size : Sizes) {
       if (Size.Width <= 0 || Size.Height <= 0 || Size.Width > 4096 || Size.Height > 4096 ||
           Size.Rgba.size() != static_cast<std::size_t>(Size.Width) * Size.Height * 4) {
         continue;
       }
       // Not copied: the bytes stay for the whole run (application.h).
-      TPixbufPtr Picture(gdk_pixbuf_new_from_data(Size.Rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, Size.Width,
-                                                  Size.Height, Size.Width * 4, nullptr, nullptr));
-      List = g_list_append(List, Picture.get());
-      Pictures.push_back(std::move(Picture));
+      Pictures.emplace_back(gdk_pixbuf_new_from_data(Size.Rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, Size.Width,
+                                                     Size.Height, Size.Width * 4, nullptr, nullptr));
     }
-    if (List == nullptr) return false;
-    gtk_window_set_default_icon_list(List);  // takes references of its own
-    g_list_free(List);
+    if (Pictures.empty()) return false;
+    FPendingIcons = std::move(Pictures);
     return true;
+  }
+
+  // The program's icon reaches the windows once the first of them has shown its first frame:
+  // GDK turns every pixel of every size into the window's icon property and sends the largest
+  // as a picture to the X server, work the user would otherwise wait for before seeing the
+  // window. The window draws, its frame goes out, and at the next idle moment the icon comes;
+  // a window that draws nothing (started minimised) gets it after a moment all the same.
+  void WindowShowing(GtkWidget* Window) {
+    if (FPendingIcons.empty() || FIconWindow != nullptr) return;
+    FIconWindow = Window;
+    g_object_add_weak_pointer(G_OBJECT(Window), reinterpret_cast<gpointer*>(&FIconWindow));
+    g_signal_connect_after(Window, "draw", G_CALLBACK(FirstFrameDrawn), this);
+    FIconSource = g_timeout_add(500, GiveIconsNow, this);
   }
 
   void ProcessMessages() override { FPump.ProcessPending(); }
@@ -139,6 +146,49 @@ class TGtkBackend final : public TApplicationBackend {
   std::unique_ptr<TTimerPeer> CreateTimerPeer(TTimer& Timer) override { return NewTimerPeer(Timer); }
 
  private:
+  static gboolean FirstFrameDrawn(GtkWidget*, cairo_t*, gpointer Data) {
+    auto* Self = static_cast<TGtkBackend*>(Data);
+    Self->ForgetIconWindow();
+    g_source_remove(Self->FIconSource);
+    Self->FIconSource = g_idle_add(GiveIconsNow, Self);
+    return FALSE;
+  }
+
+  static gboolean GiveIconsNow(gpointer Data) {
+    auto* Self = static_cast<TGtkBackend*>(Data);
+    Self->FIconSource = 0;  // this call's, ending with it
+    Self->GiveIcons();
+    return G_SOURCE_REMOVE;
+  }
+
+  void ForgetIconWindow() {
+    if (FIconWindow == nullptr) return;
+    g_signal_handlers_disconnect_by_func(FIconWindow, reinterpret_cast<gpointer>(FirstFrameDrawn), this);
+    g_object_remove_weak_pointer(G_OBJECT(FIconWindow), reinterpret_cast<gpointer*>(&FIconWindow));
+    FIconWindow = nullptr;
+  }
+
+  void StopWaitingForFrame() {
+    ForgetIconWindow();
+    if (FIconSource != 0) g_source_remove(std::exchange(FIconSource, 0));
+  }
+
+  // To every window there is, and to those to come.
+  void GiveIcons() {
+    StopWaitingForFrame();
+    if (FPendingIcons.empty()) return;
+    GList* List = nullptr;
+    for (const TPixbufPtr& Picture : FPendingIcons) List = g_list_append(List, Picture.get());
+    gtk_window_set_default_icon_list(List);  // takes references of its own
+    GList* Toplevels = gtk_window_list_toplevels();
+    for (GList* Item = Toplevels; Item != nullptr; Item = Item->next) {
+      gtk_window_set_icon_list(GTK_WINDOW(Item->data), List);
+    }
+    g_list_free(Toplevels);
+    g_list_free(List);
+    FPendingIcons.clear();
+  }
+
   // The window a message box belongs to: the active form, else the main form.
   GtkWindow* MessageBoxParent() const {
     GtkWindow* Parent = nullptr;
@@ -156,11 +206,20 @@ class TGtkBackend final : public TApplicationBackend {
 
   TApplication& FApplication;
   TMessagePump FPump;
+  // The icon until windows have it; the window whose first frame it waits for, and the
+  // idle call or the time-out that gives it.
+  std::vector<TPixbufPtr> FPendingIcons;
+  GtkWidget* FIconWindow = nullptr;
+  guint FIconSource = 0;
 };
+
+void WindowShowing(TGtkBackend& Backend, GtkWidget* Window) { Backend.WindowShowing(Window); }
 
 int TGtkBackend::ShowMessageBox(const std::u16string& Text, const std::u16string& Caption, unsigned Flags) {
   const int Escape = MessageBoxEscapeResult(Flags);
   if (FApplication.Terminated()) return Escape;
+  // A box before the first frame: the box and the windows behind it carry the icon at once.
+  GiveIcons();
 
   GtkMessageType Type = GTK_MESSAGE_OTHER;
   const char* IconName = nullptr;

@@ -16,7 +16,7 @@ namespace {
 
 class TGtkForm final : public TFormPeer, public TGtkPeer {
  public:
-  explicit TGtkForm(TForm& Form) : FForm(Form) {
+  TGtkForm(TGtkBackend& Backend, TForm& Form) : FBackend(Backend), FForm(Form) {
     FWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     FTitleBar = gtk_header_bar_new();
     gtk_widget_show(FTitleBar);
@@ -136,6 +136,7 @@ class TGtkForm final : public TFormPeer, public TGtkPeer {
 
   void PrepareToShow(bool Modal) {
     ApplyTitleBarButtons();
+    WindowShowing(FBackend, FWindow);
     TApplication& App = Application();
     TForm* MainForm = App.MainForm();
     // With MainFormOnTaskBar the main form has the task-bar entry and the others belong to
@@ -229,6 +230,7 @@ class TGtkForm final : public TFormPeer, public TGtkPeer {
     }
   }
 
+  TGtkBackend& FBackend;
   TForm& FForm;
   GtkWidget* FWindow;
   GtkWidget* FTitleBar;
@@ -246,7 +248,9 @@ class TGtkForm final : public TFormPeer, public TGtkPeer {
 
 }  // namespace
 
-std::unique_ptr<TFormPeer> NewFormPeer(TGtkBackend&, TForm& Form) { return std::make_unique<TGtkForm>(Form); }
+std::unique_ptr<TFormPeer> NewFormPeer(TGtkBackend& Backend, TForm& Form) {
+  return std::make_unique<TGtkForm>(Backend, Form);
+}
 
 GtkWindow* FormWindow(const TForm& Form) {
   return GTK_WINDOW(dynamic_cast<const TGtkPeer&>(Form.Peer()).Widget());

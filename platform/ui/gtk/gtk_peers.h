@@ -61,6 +61,10 @@ class TWidgetPeer : public TBase, public TGtkPeer {
 
 class TGtkBackend;
 
+// A form's window is about to show: the program's icon, if it waits for a first frame, comes
+// once this window has drawn one.
+void WindowShowing(TGtkBackend& Backend, GtkWidget* Window);
+
 // The backend's factories for each kind of peer (gtk_form.cpp, gtk_controls.cpp).
 std::unique_ptr<TFormPeer> NewFormPeer(TGtkBackend& Backend, TForm& Form);
 std::unique_ptr<TLabelPeer> NewLabelPeer(TLabel& Label);

@@ -1,7 +1,7 @@
 // The Win32 backend: the application side (start-up, message loop, message box, icon).
 
 #include <windows.h>
-#include <ole2.h>
+#include <objbase.h>
 #include <commctrl.h>
 
 #include <algorithm>
@@ -58,11 +58,12 @@ TIconPtr IconOfSize(const std::vector<std::span<const std::uint8_t>>& Pngs, int 
 }  // namespace
 
 TWin32Backend::TWin32Backend(TApplication& Owner) : FApplication(Owner), FInstance(::GetModuleHandleW(nullptr)) {
-  // The embedded web browser is an OLE control: the user-interface thread is a
-  // single-threaded apartment with OLE set up.
-  const HRESULT Ole = ::OleInitialize(nullptr);
-  if (FAILED(Ole)) throw std::runtime_error("cannot set up COM for the user-interface thread");
-  FOleInitialized = true;
+  // The user-interface thread is a single-threaded apartment (pictures are decoded by COM
+  // objects, the shell's calls want one). OLE itself, which only the web browser control
+  // needs and which costs start-up time and memory, comes with the first browser.
+  const HRESULT Com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (FAILED(Com)) throw std::runtime_error("cannot set up COM for the user-interface thread");
+  FComInitialized = true;
   try {
     INITCOMMONCONTROLSEX Controls{sizeof Controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     ::InitCommonControlsEx(&Controls);
@@ -80,7 +81,7 @@ TWin32Backend::TWin32Backend(TApplication& Owner) : FApplication(Owner), FInstan
   } catch (...) {
     FParkingWindow.reset();
     FTimerWindow.reset();
-    ::OleUninitialize();
+    ::CoUninitialize();
     throw;
   }
 }
@@ -94,7 +95,7 @@ TWin32Backend::~TWin32Backend() {
   while (::PeekMessageW(&Message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }
   for (const wchar_t* Name : {FormClass, PanelClass, PictureClass, UtilityClass}) ::UnregisterClassW(Name, FInstance);
-  if (FOleInitialized) ::OleUninitialize();
+  if (FComInitialized) ::CoUninitialize();
 }
 
 LRESULT TWin32Backend::HandleMessage(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
@@ -102,7 +103,9 @@ LRESULT TWin32Backend::HandleMessage(HWND Window, UINT Message, WPARAM WParam, L
     // A tick of a timer that has gone meanwhile finds nothing.
     if (auto Found = FTimers.find(WParam); Found != FTimers.end()) {
       FPump.TimerTicked(WParam);
-      Found->second->Timer();
+      // A copy: the tick may stop its timer, or start others.
+      const std::function<void()> Tick = Found->second;
+      Tick();
     }
     return 0;
   }

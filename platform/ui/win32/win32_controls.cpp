@@ -5,7 +5,9 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/ui/win32/win32_peers.h"
 #include "platform/ui/win32/win32_probe.h"
@@ -60,9 +62,13 @@ template <class TBase>
 void TChildPeer<TBase>::SetParent(TControlPeer* Parent) {
   HWND Container = nullptr;
   if (auto* Peer = dynamic_cast<TWin32Peer*>(Parent)) Container = Peer->ContainerWindow();
-  ::SetParent(FWindow, Container != nullptr ? Container : FBackend.ParkingWindow());
-  // Last in the focus order, as the control is last in its parent's.
-  ::SetWindowPos(FWindow, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  FParked = Container == nullptr;
+  ::SetParent(FWindow, FParked ? FBackend.ParkingWindow() : Container);
+  // Last in the focus order, as the control is last in its parent's; shown in the same step
+  // when it is to be seen (a move shows a shown window anew, a round trip to the window
+  // server for every message of it under Wine).
+  ::SetWindowPos(FWindow, HWND_BOTTOM, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | (FVisible && !FParked ? SWP_SHOWWINDOW : 0));
 }
 
 template <class TBase>
@@ -72,7 +78,9 @@ void TChildPeer<TBase>::SetBounds(const TRect& Bounds) {
 
 template <class TBase>
 void TChildPeer<TBase>::SetVisible(bool Visible) {
-  ::ShowWindow(FWindow, Visible ? SW_SHOWNA : SW_HIDE);
+  FVisible = Visible;
+  // Nothing in the parking window is seen: a parked control shows when it gets a parent.
+  if (!FParked || !Visible) ::ShowWindow(FWindow, Visible ? SW_SHOWNA : SW_HIDE);
 }
 
 template <class TBase>
@@ -148,21 +156,61 @@ class TWin32Label final : public TChildPeer<TLabelPeer> {
 
 class TWin32ProgressBar final : public TChildPeer<TProgressBarPeer>, public TProgressBarProbe {
  public:
-  explicit TWin32ProgressBar(TWin32Backend& Backend) : TChildPeer(Backend, PROGRESS_CLASSW, 0) {}
-  // The bar counts pixels: its range is the width, its position the filled part.
+  explicit TWin32ProgressBar(TWin32Backend& Backend)
+      : TChildPeer(Backend, PROGRESS_CLASSW, 0), FTimerId(Backend.NewTimerId()) {}
+  ~TWin32ProgressBar() override { StopWaiting(); }
+
+  // The bar counts pixels: its range is the width, its position the filled part. Its window
+  // takes at most one new position a frame, the latest: the control repaints at every new
+  // position (under Wine a round trip to the X server, 1-1.5 ms), and a fast download gains a
+  // pixel far more often than a screen shows a frame.
   void SetProgress(int Filled, int Width) override {
-    ++FUpdates;
-    const int Range = std::max(Width, 1);
-    if (Range != FRange) {
-      FRange = Range;
-      ::SendMessageW(FWindow, PBM_SETRANGE32, 0, Range);
+    FWantedRange = std::max(Width, 1);
+    FWantedPosition = std::clamp(Filled, 0, FWantedRange);
+    if (FWaiting) return;
+    const auto Since = std::chrono::steady_clock::now() - FShownAt;
+    if (Since >= Frame) {
+      ShowWanted();
+      return;
     }
-    ::SendMessageW(FWindow, PBM_SETPOS, static_cast<WPARAM>(std::clamp(Filled, 0, Range)), 0);
+    const auto Interval = static_cast<unsigned>(std::chrono::ceil<std::chrono::milliseconds>(Frame - Since).count());
+    if (::SetTimer(FBackend.TimerWindow(), FTimerId, Interval, nullptr) == 0) {
+      ShowWanted();
+      return;
+    }
+    FBackend.AddTimer(FTimerId, [this] {
+      StopWaiting();
+      ShowWanted();
+    }, Interval);
+    FWaiting = true;
   }
   std::size_t NativeUpdates() const override { return FUpdates; }
 
  private:
+  static constexpr std::chrono::milliseconds Frame{16};
+
+  void ShowWanted() {
+    if (FWantedRange != FRange) {
+      FRange = FWantedRange;
+      ::SendMessageW(FWindow, PBM_SETRANGE32, 0, FRange);
+    }
+    ::SendMessageW(FWindow, PBM_SETPOS, static_cast<WPARAM>(FWantedPosition), 0);
+    FShownAt = std::chrono::steady_clock::now();
+    ++FUpdates;
+  }
+
+  void StopWaiting() {
+    if (!std::exchange(FWaiting, false)) return;
+    ::KillTimer(FBackend.TimerWindow(), FTimerId);
+    FBackend.RemoveTimer(FTimerId);
+  }
+
+  const UINT_PTR FTimerId;
   int FRange = 100;
+  int FWantedRange = 100;
+  int FWantedPosition = 0;
+  bool FWaiting = false;
+  std::chrono::steady_clock::time_point FShownAt;
   std::size_t FUpdates = 0;
 };
 

@@ -1,6 +1,7 @@
 // A form in Win32: a top-level window of our own class whose client area is the form's,
 // with the dialog keys of a dialog box.
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -90,7 +91,7 @@ class TWin32Form final : public TFormPeer, public TWin32Peer, private TWindowPro
 
   void SetBounds(const TRect& Bounds) override {
     FBounds = Bounds;
-    ApplySize(FPosition == poDesigned);
+    if (FPlaced) ApplyFrame(FPosition == poDesigned ? std::optional(POINT{Bounds.Left, Bounds.Top}) : std::nullopt);
   }
 
   void SetTabList(const std::vector<TControl*>& Controls) override { SetFocusOrder(Controls); }
@@ -100,13 +101,9 @@ class TWin32Form final : public TFormPeer, public TWin32Peer, private TWindowPro
   void SetBorder(TFormBorderStyle Style, TBorderIcons Icons) override {
     FStyle = FormStyle(Style, Icons);
     FExStyle = FormExStyle(Style);
-    const LONG_PTR Visible = ::GetWindowLongPtrW(FWindow, GWL_STYLE) & WS_VISIBLE;
-    ::SetWindowLongPtrW(FWindow, GWL_STYLE, static_cast<LONG_PTR>(FStyle) | Visible);
-    ::SetWindowLongPtrW(FWindow, GWL_EXSTYLE, static_cast<LONG_PTR>(FExStyle));
-    ::SetWindowPos(FWindow, nullptr, 0, 0, 0, 0,
-                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FFrameStale = true;
     // The client area keeps its size; the frame grows or shrinks around it.
-    ApplySize(false);
+    if (FPlaced) ApplyFrame();
   }
 
   void SetPosition(TPosition Position) override { FPosition = Position; }
@@ -244,11 +241,25 @@ class TWin32Form final : public TFormPeer, public TWin32Peer, private TWindowPro
     ::SetFocus(Focus != nullptr ? Focus : FWindow);
   }
 
-  void ApplySize(bool Move) {
+  // The window takes the form's border and client size, and Place as its top-left corner, in
+  // one change: each change of a frame re-frames and re-lays the window, and under Wine every
+  // message of it is a round trip to the window server.
+  void ApplyFrame(std::optional<POINT> Place = std::nullopt) {
+    UINT Flags = SWP_NOZORDER | SWP_NOACTIVATE | (Place ? 0 : SWP_NOMOVE);
+    if (std::exchange(FFrameStale, false)) {
+      const LONG_PTR Visible = ::GetWindowLongPtrW(FWindow, GWL_STYLE) & WS_VISIBLE;
+      ::SetWindowLongPtrW(FWindow, GWL_STYLE, static_cast<LONG_PTR>(FStyle) | Visible);
+      ::SetWindowLongPtrW(FWindow, GWL_EXSTYLE, static_cast<LONG_PTR>(FExStyle));
+      Flags |= SWP_FRAMECHANGED;
+    }
+    const SIZE Size = FrameSize();
+    ::SetWindowPos(FWindow, nullptr, Place ? Place->x : 0, Place ? Place->y : 0, Size.cx, Size.cy, Flags);
+  }
+
+  SIZE FrameSize() const {
     RECT Frame{0, 0, FBounds.Width(), FBounds.Height()};
     ::AdjustWindowRectEx(&Frame, FStyle, FALSE, FExStyle);
-    ::SetWindowPos(FWindow, nullptr, FBounds.Left, FBounds.Top, Frame.right - Frame.left, Frame.bottom - Frame.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE | (Move ? 0 : SWP_NOMOVE));
+    return {Frame.right - Frame.left, Frame.bottom - Frame.top};
   }
 
   void EnableOthers() {
@@ -266,30 +277,30 @@ class TWin32Form final : public TFormPeer, public TWin32Peer, private TWindowPro
     if (MainForm != nullptr && MainForm != &FForm && (Modal || App.MainFormOnTaskBar())) Owner = FormWindow(*MainForm);
     ::SetWindowLongPtrW(FWindow, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Owner));
 
-    RECT Frame{};
-    ::GetWindowRect(FWindow, &Frame);
+    std::optional<POINT> Place;
     RECT Area{};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &Area, 0);
     switch (FPosition) {
+      case poDesigned:
+        Place = POINT{FBounds.Left, FBounds.Top};
+        break;
       case poMainFormCenter:
       case poOwnerFormCenter:
         if (Owner != nullptr) ::GetWindowRect(Owner, &Area);
         [[fallthrough]];
       case poScreenCenter:
       case poDesktopCenter: {
-        const int Width = Frame.right - Frame.left;
-        const int Height = Frame.bottom - Frame.top;
-        ::SetWindowPos(FWindow, nullptr, Area.left + (Area.right - Area.left - Width) / 2,
-                       Area.top + (Area.bottom - Area.top - Height) / 2, 0, 0,
-                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const SIZE Size = FrameSize();
+        Place = POINT{Area.left + (Area.right - Area.left - Size.cx) / 2,
+                      Area.top + (Area.bottom - Area.top - Size.cy) / 2};
         break;
       }
-      case poDesigned:
-        ApplySize(true);
-        break;
       default:
         break;
     }
+    // A form being defined sets its border and size several times; the window takes the
+    // outcome once, before it is first shown, with its place.
+    if (!std::exchange(FPlaced, true) || Place) ApplyFrame(Place);
   }
 
   TWin32Backend& FBackend;
@@ -298,6 +309,9 @@ class TWin32Form final : public TFormPeer, public TWin32Peer, private TWindowPro
   DWORD FExStyle = 0;
   TRect FBounds;
   TPosition FPosition = poDefaultPosOnly;
+  // The window has its frame and size: set once it is first about to show.
+  bool FPlaced = false;
+  bool FFrameStale = false;
   TFontPtr FFont;
   HWND FFocus = nullptr;
   std::vector<HWND> FDisabled;

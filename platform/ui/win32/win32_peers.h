@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -65,6 +66,10 @@ class TChildPeer : public TBase, public TWin32Peer {
 
  protected:
   TWin32Backend& FBackend;
+
+ private:
+  bool FParked = true;
+  bool FVisible = false;
 };
 
 // Sets the keyboard focus order of a container's children: the dialog keys go through
@@ -129,11 +134,11 @@ class TWin32Backend final : public TApplicationBackend, private TWindowProcedure
   HICON BigIcon() const { return FBigIcon.get(); }
   HICON SmallIcon() const { return FSmallIcon.get(); }
 
-  // Timers tick as WM_TIMER messages to the backend's message-only window; a tick reaches
-  // the timer added under its identifier, if any.
+  // Timers tick as WM_TIMER messages to the backend's message-only window; a tick calls what
+  // was added under its identifier, if anything.
   UINT_PTR NewTimerId() { return FNextTimerId++; }
-  void AddTimer(UINT_PTR Id, TTimer& Timer, unsigned Interval) {
-    FTimers[Id] = &Timer;
+  void AddTimer(UINT_PTR Id, std::function<void()> Tick, unsigned Interval) {
+    FTimers[Id] = std::move(Tick);
     FPump.TimerStarted(Id, Interval);
   }
   void RemoveTimer(UINT_PTR Id) {
@@ -152,12 +157,12 @@ class TWin32Backend final : public TApplicationBackend, private TWindowProcedure
 
   TApplication& FApplication;
   HINSTANCE FInstance;
-  bool FOleInitialized = false;
+  bool FComInitialized = false;
   TWindowPtr FParkingWindow;
   TWindowPtr FTimerWindow;
   TIconPtr FBigIcon;
   TIconPtr FSmallIcon;
-  std::unordered_map<UINT_PTR, TTimer*> FTimers;
+  std::unordered_map<UINT_PTR, std::function<void()>> FTimers;
   UINT_PTR FNextTimerId = 1;
   TMessagePump FPump;
 };

@@ -16,7 +16,7 @@ class TWin32Timer final : public TTimerPeer {
   // Setting a running system timer again starts its interval anew.
   void Start(unsigned Interval) override {
     if (::SetTimer(FBackend.TimerWindow(), FId, Interval, nullptr) == 0) return;
-    FBackend.AddTimer(FId, FTimer, Interval);
+    FBackend.AddTimer(FId, [&Timer = FTimer] { Timer.Timer(); }, Interval);
     FRunning = true;
   }
   // A tick already on its way finds the timer gone from the backend's list.
