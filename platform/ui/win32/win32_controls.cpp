@@ -174,15 +174,11 @@ class TWin32ProgressBar final : public TChildPeer<TProgressBarPeer>, public TPro
       return;
     }
     const auto Interval = static_cast<unsigned>(std::chrono::ceil<std::chrono::milliseconds>(Frame - Since).count());
-    if (::SetTimer(FBackend.TimerWindow(), FTimerId, Interval, nullptr) == 0) {
-      ShowWanted();
-      return;
-    }
-    FBackend.AddTimer(FTimerId, [this] {
+    FWaiting = FBackend.StartTimer(FTimerId, Interval, [this] {
       StopWaiting();
       ShowWanted();
-    }, Interval);
-    FWaiting = true;
+    });
+    if (!FWaiting) ShowWanted();
   }
   std::size_t NativeUpdates() const override { return FUpdates; }
 
@@ -200,9 +196,7 @@ class TWin32ProgressBar final : public TChildPeer<TProgressBarPeer>, public TPro
   }
 
   void StopWaiting() {
-    if (!std::exchange(FWaiting, false)) return;
-    ::KillTimer(FBackend.TimerWindow(), FTimerId);
-    FBackend.RemoveTimer(FTimerId);
+    if (std::exchange(FWaiting, false)) FBackend.StopTimer(FTimerId);
   }
 
   const UINT_PTR FTimerId;

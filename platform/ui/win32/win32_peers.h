@@ -134,18 +134,22 @@ class TWin32Backend final : public TApplicationBackend, private TWindowProcedure
   HICON BigIcon() const { return FBigIcon.get(); }
   HICON SmallIcon() const { return FSmallIcon.get(); }
 
-  // Timers tick as WM_TIMER messages to the backend's message-only window; a tick calls what
-  // was added under its identifier, if anything.
+  // Timers: system timers of the backend's message-only window, whose ticks (WM_TIMER) call
+  // what was started under their identifier, if anything. Starting a running timer again
+  // starts its interval anew; false when the system has no timer to give.
   UINT_PTR NewTimerId() { return FNextTimerId++; }
-  void AddTimer(UINT_PTR Id, std::function<void()> Tick, unsigned Interval) {
+  bool StartTimer(UINT_PTR Id, unsigned Interval, std::function<void()> Tick) {
+    if (::SetTimer(FTimerWindow.get(), Id, Interval, nullptr) == 0) return false;
     FTimers[Id] = std::move(Tick);
     FPump.TimerStarted(Id, Interval);
+    return true;
   }
-  void RemoveTimer(UINT_PTR Id) {
+  // A tick already on its way finds the timer gone.
+  void StopTimer(UINT_PTR Id) {
+    ::KillTimer(FTimerWindow.get(), Id);
     FTimers.erase(Id);
     FPump.TimerStopped(Id);
   }
-  HWND TimerWindow() const { return FTimerWindow.get(); }
   // For a message this thread posts: the next ProcessMessages looks for it.
   void MessagePosted() { FPump.Posted(); }
 

@@ -1,5 +1,7 @@
 // A timer in Win32: a system timer of the backend's message-only window.
 
+#include <utility>
+
 #include "platform/ui/win32/win32_peers.h"
 
 namespace ui::win32 {
@@ -13,18 +15,11 @@ class TWin32Timer final : public TTimerPeer {
   TWin32Timer(const TWin32Timer&) = delete;
   TWin32Timer& operator=(const TWin32Timer&) = delete;
 
-  // Setting a running system timer again starts its interval anew.
   void Start(unsigned Interval) override {
-    if (::SetTimer(FBackend.TimerWindow(), FId, Interval, nullptr) == 0) return;
-    FBackend.AddTimer(FId, [&Timer = FTimer] { Timer.Timer(); }, Interval);
-    FRunning = true;
+    if (FBackend.StartTimer(FId, Interval, [&Timer = FTimer] { Timer.Timer(); })) FRunning = true;
   }
-  // A tick already on its way finds the timer gone from the backend's list.
   void Stop() override {
-    if (!FRunning) return;
-    ::KillTimer(FBackend.TimerWindow(), FId);
-    FBackend.RemoveTimer(FId);
-    FRunning = false;
+    if (std::exchange(FRunning, false)) FBackend.StopTimer(FId);
   }
 
  private:
