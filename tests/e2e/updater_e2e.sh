@@ -129,12 +129,13 @@ ends_after_box() {
   [ "$status" -eq "$3" ] || fail "exit status $status after OK, not $3"
 }
 
-# ends_after_error_box SCREENSHOT: the copy runs, shows its window, then the error box (saved
-# to SCREENSHOT), and once the box's OK is pressed it ends with exit status 3.
+# ends_after_error_box SCREENSHOT [CAPTION]: the copy runs, shows its window (captioned
+# CAPTION, by default the English one), then the error box (saved to SCREENSHOT), and once the
+# box's OK is pressed it ends with exit status 3.
 ends_after_error_box() {
   "$copy" &
   pid=$!
-  wait_for_window "Update software" 10 || fail "no window"
+  wait_for_window "${2:-Update software}" 10 || fail "no window captioned ${2:-Update software}"
   press_ok_on_error_box "$1" 30 || fail "no error box to answer"
   status=0
   wait_for_exit "$pid" 20 || status=$?
@@ -203,13 +204,7 @@ case $scenario in
     use_system_locale ru_RU.UTF-8
     ip link set lo up  # nothing listens on port 80
     start_display
-    "$copy" &
-    pid=$!
-    wait_for_window "Обновление программы" 10 || fail "no window with the Russian caption"
-    press_ok_on_error_box "$artifacts/updater-error-ru.png" 15 || fail "no error box to answer"
-    status=0
-    wait_for_exit "$pid" 20 || status=$?
-    [ "$status" -eq 3 ] || fail "exit status $status after OK"
+    ends_after_error_box "$artifacts/updater-error-ru.png" "Обновление программы"
     ;;
   VersionNotNewer)
     # The site offers nothing newer than the stub's "0.0": a box says so, and the program ends.
